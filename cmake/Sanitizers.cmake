@@ -1,0 +1,17 @@
+# Whole-build sanitizer switch, so JUCE and our code are instrumented alike.
+if(LEDRA_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(LEDRA_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT LEDRA_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "LEDRA_SANITIZE must be empty, address or thread")
+endif()
+
+if(LEDRA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "LEDRA_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

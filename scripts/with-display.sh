@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs a command with an X display. Without one (a server or CI), it starts
+# Xvfb with a window manager, which JUCE needs to close windows politely,
+# and stops both afterwards.
+set -euo pipefail
+
+if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
+  exec "$@"
+fi
+
+for n in $(seq 90 150); do
+  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
+    display=":$n"
+    break
+  fi
+done
+
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+
+cleanup() {
+  [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+for _ in $(seq 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+
+for _ in $(seq 100); do
+  wmctrl -m >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+set +e
+"$@"
+status=$?
+set -e
+exit $status

@@ -1,0 +1,564 @@
+#include "app/AppWindow.h"
+
+#include "app/Log.h"
+#include "app/MidiRing.h"
+#include "app/SettingsFiles.h"
+#include "grid/LaunchpadProtocol.h"
+#include "processor/AppProcessor.h"
+#include "processor/ParameterIds.h"
+
+#include <algorithm>
+
+using ledra::PendingMidiMessage;
+
+namespace
+{
+juce::String hexBytes (const juce::uint8* data, int numBytes)
+{
+    juce::StringArray hex;
+
+    for (int i = 0; i < numBytes; ++i)
+        hex.add (juce::String::toHexString ((int) data[i]).paddedLeft ('0', 2));
+
+    return hex.joinIntoString (" ");
+}
+} // namespace
+
+//==============================================================================
+AppWindow::ContentComponent::ContentComponent (AppWindow& ownerWindow)
+    : owner (ownerWindow)
+{
+    if (auto* processor = owner.pluginHolder->processor.get())
+    {
+        editor.reset (processor->createEditorIfNeeded());
+
+        if (editor != nullptr)
+            addAndMakeVisible (*editor);
+    }
+
+    if (editor != nullptr)
+        setSize (editor->getWidth(), editor->getHeight());
+    else
+        setSize (440, 240);
+}
+
+AppWindow::ContentComponent::~ContentComponent()
+{
+    if (editor != nullptr)
+    {
+        if (auto* processor = owner.pluginHolder->processor.get())
+            processor->editorBeingDeleted (editor.get());
+
+        editor.reset();
+    }
+}
+
+void AppWindow::ContentComponent::resized()
+{
+    if (editor != nullptr)
+        editor->setBounds (0, 0, getWidth(), getHeight());
+}
+
+//==============================================================================
+AppWindow::AppWindow (MidiDevices& devices, Clock clockToUse)
+    : juce::DocumentWindow ("Ledra: Launchpad Mini MK3",
+                            juce::Colour (0xff0a0a0f),
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
+                            true),
+      midiDevices (devices),
+      clock (clockToUse ? std::move (clockToUse) : Clock ([]
+                                                          { return juce::Time::getMillisecondCounterHiRes(); }))
+{
+    dawFrame.reset();
+    outboxScratch.reserve (ledra::AppProcessor::outboxBound);
+
+    pluginHolder = std::make_unique<juce::StandalonePluginHolder> (openSettingsFile (".settings").release(), true);
+    midiDevices.attachDeviceManager (&pluginHolder->deviceManager);
+
+    auto* processor = getAppProcessor();
+
+    if (processor != nullptr)
+    {
+        processor->audioDeviceManager = &pluginHolder->deviceManager;
+        processor->midiDevices = &midiDevices;
+        processor->reopenMcuPort = [this]
+        {
+            if (mcuSettings != nullptr)
+                openMcuPort (storedMcuPortName());
+        };
+    }
+
+    pluginHolder->getMuteInputValue().setValue (false);
+    midiDevices.addChangeListener (this);
+
+    dawFrame.rateLimited = false;
+    dawFrame.invalidate();
+
+    mcuSettings = openSettingsFile (".mcu");
+
+    if (processor != nullptr)
+        processor->mcuSettings = mcuSettings.get();
+
+    // The native title bar first, so fitting the content does not count
+    // the framework's own title bar and border.
+    setUsingNativeTitleBar (true);
+    setContentOwned (new ContentComponent (*this), true);
+    setResizable (false, false);
+    setAlwaysOnTop (false);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+
+    if (auto* launchpad = midiDevices.getDefaultOutput())
+    {
+        lastLaunchpadId = midiDevices.getDefaultOutputIdentifier();
+        logLine (juce::String::fromUTF8 ("Startup: remembered Launchpad found \xe2\x86\x92 takeover (id: ") + lastLaunchpadId + ")");
+        takeOverLaunchpad (launchpad);
+
+        if (processor != nullptr)
+            processor->fullFrameRequested.store (true);
+    }
+
+    startTimer (timerIntervalMs);
+}
+
+AppWindow::~AppWindow()
+{
+    releaseLaunchpad();
+    midiDevices.removeChangeListener (this);
+    clearContentComponent();
+    midiDevices.attachDeviceManager (nullptr);
+}
+
+ledra::AppProcessor* AppWindow::getAppProcessor() const
+{
+    return pluginHolder != nullptr ? dynamic_cast<ledra::AppProcessor*> (pluginHolder->processor.get()) : nullptr;
+}
+
+juce::String AppWindow::storedMcuPortName() const
+{
+    return mcuSettings != nullptr ? mcuSettings->getValue (mcuPortNameKey, {}) : juce::String();
+}
+
+void AppWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+//==============================================================================
+void AppWindow::takeOverLaunchpad (MidiOutputPort* output)
+{
+    if (output == nullptr)
+        return;
+
+    try
+    {
+        const auto sequence = ledra::takeoverSequence();
+        takeoverBody.clear();
+        bool first = true;
+
+        for (const auto event : sequence)
+        {
+            if (first)
+            {
+                output->sendMessageNow (event.getMessage());
+                first = false;
+            }
+            else
+            {
+                takeoverBody.push_back (PendingMidiMessage::from (event.getMessage()));
+            }
+        }
+    }
+    catch (...)
+    {
+        logLine ("WARNING: reset send failed during takeover");
+        return;
+    }
+
+    takeoverDeferTicks = takeoverDeferral;
+    logLine ("Launchpad takeover: reset sent, body deferred (" + juce::String ((int) takeoverBody.size()) + " msgs)");
+}
+
+void AppWindow::sendTakeoverBody()
+{
+    if (takeoverBody.empty())
+        return;
+
+    if (auto* launchpad = midiDevices.getDefaultOutput())
+    {
+        try
+        {
+            for (const auto& message : takeoverBody)
+                launchpad->sendMessageNow (message.toMidiMessage());
+        }
+        catch (...)
+        {
+            logLine ("WARNING: MIDI send failed in deferred takeover body");
+        }
+
+        logLine ("Launchpad takeover: body sent (" + juce::String ((int) takeoverBody.size()) + " msgs)");
+    }
+
+    takeoverBody.clear();
+}
+
+void AppWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    const auto identifier = midiDevices.getDefaultOutputIdentifier();
+    const bool unchanged = identifier == lastLaunchpadId;
+    lastLaunchpadId = identifier;
+
+    if (unchanged)
+        return;
+
+    if (auto* launchpad = midiDevices.getDefaultOutput())
+    {
+        logLine (juce::String::fromUTF8 ("Device change \xe2\x86\x92 takeover triggered (id: ") + identifier + ")");
+        takeOverLaunchpad (launchpad);
+
+        if (auto* processor = getAppProcessor())
+            processor->fullFrameRequested.store (true);
+
+        if (mcuInput != nullptr)
+            dawFrame.invalidate();
+    }
+
+    logLine ("MIDI output changed: " + (identifier.isEmpty() ? juce::String ("disconnected") : identifier));
+}
+
+void AppWindow::releaseLaunchpad()
+{
+    if (launchpadReleased)
+        return;
+
+    launchpadReleased = true;
+    stopTimer();
+    closeMcuPort();
+
+    if (auto* launchpad = midiDevices.getDefaultOutput())
+    {
+        try
+        {
+            for (const auto event : ledra::releaseSequence())
+                launchpad->sendMessageNow (event.getMessage());
+        }
+        catch (...)
+        {
+            logLine ("WARNING: MIDI send failed during shutdown reset");
+        }
+
+        logLine ("Shutdown: Launchpad blanked and returned to Live mode");
+    }
+
+    pluginHolder->deviceManager.closeAudioDevice();
+}
+
+//==============================================================================
+void AppWindow::timerCallback()
+{
+    if (takeoverDeferTicks > 0)
+    {
+        if (--takeoverDeferTicks == 0)
+            sendTakeoverBody();
+
+        return;
+    }
+
+    if (++rateTicks >= ratePeriodTicks)
+    {
+        rateTicks = 0;
+        const int inbound = inboundCount.exchange (0);
+
+        if (inbound > 0 || audioSentCount > 0 || mcuSentCount > 0)
+            logLine ("RATE in=" + juce::String (inbound) + " audio=" + juce::String (audioSentCount) + " mcu=" + juce::String (mcuSentCount) + " mcu_queue=" + juce::String ((int) mcuQueue.size()) + " audio_queue=" + juce::String ((int) audioQueue.size()));
+
+        audioSentCount = 0;
+        mcuSentCount = 0;
+
+        if (++logCheckTicks >= logCheckPeriods)
+        {
+            logCheckTicks = 0;
+            trimLog (logSizeCap);
+        }
+    }
+
+    if (auto* processor = getAppProcessor())
+    {
+        const bool dawWanted = processor->intParameter (ledra::ParameterIds::mode) == ledra::dawMode;
+
+        if (dawWanted && ! dawModeActive)
+        {
+            switchToDaw (*processor);
+        }
+        else if (dawWanted)
+        {
+            if (mcuInput == nullptr)
+            {
+                const auto name = storedMcuPortName();
+
+                if (name.isNotEmpty())
+                    openMcuPort (name);
+            }
+        }
+        else if (dawModeActive)
+        {
+            switchToAudio (*processor);
+        }
+    }
+
+    if (dawModeActive)
+        renderDawTick();
+    else
+        renderAudioTick();
+}
+
+void AppWindow::switchToDaw (ledra::AppProcessor& processor)
+{
+    logLine (juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 DAW"));
+    dawModeActive = true;
+    processor.mcuActive.store (true);
+    dawFrame.clear();
+    dawFrame.invalidate();
+
+    const auto name = storedMcuPortName();
+
+    if (name.isNotEmpty())
+        openMcuPort (name);
+}
+
+void AppWindow::switchToAudio (ledra::AppProcessor& processor)
+{
+    logLine (juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 Audio"));
+    dawModeActive = false;
+    dawFrame.clear();
+
+    if (auto* launchpad = midiDevices.getDefaultOutput())
+    {
+        juce::MidiBuffer darkOut;
+        dawFrame.renderChanges (darkOut);
+
+        try
+        {
+            for (const auto event : darkOut)
+                launchpad->sendMessageNow (event.getMessage());
+        }
+        catch (...)
+        {
+            logLine ("ERROR: MIDI send failed during mode switch");
+        }
+    }
+
+    closeMcuPort();
+    processor.fullFrameRequested.store (true);
+}
+
+bool AppWindow::sendQueued (MidiOutputPort& output,
+                            std::vector<PendingMidiMessage>& queue,
+                            int& sentCount,
+                            const juce::String& failureLine)
+{
+    const auto count = std::min (queue.size(), sendLimitPerTick);
+
+    try
+    {
+        for (size_t i = 0; i < count; ++i)
+            output.sendMessageNow (queue[i].toMidiMessage());
+    }
+    catch (...)
+    {
+        logLine (failureLine + juce::String ((int) queue.size()) + ")");
+        queue.clear();
+        return false;
+    }
+
+    sentCount += (int) count;
+    queue.erase (queue.begin(), queue.begin() + (std::ptrdiff_t) count);
+    return true;
+}
+
+void AppWindow::renderAudioTick()
+{
+    auto* launchpad = midiDevices.getDefaultOutput();
+
+    if (launchpad == nullptr)
+        return;
+
+    auto* processor = getAppProcessor();
+
+    if (processor != nullptr)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (processor->audioOutboxLock);
+            processor->audioOutbox.swap (outboxScratch);
+        }
+
+        audioQueue.insert (audioQueue.end(), outboxScratch.begin(), outboxScratch.end());
+        outboxScratch.clear();
+    }
+
+    if (! sendQueued (*launchpad, audioQueue, audioSentCount,
+                      juce::String::fromUTF8 ("ERROR: MIDI send failed in audio mode \xe2\x80\x94 device may have disconnected (queue depth: ")) &&
+        processor != nullptr)
+    {
+        // The lost messages' pads are counted as shown; repaint them all.
+        processor->fullFrameRequested.store (true);
+    }
+}
+
+void AppWindow::renderDawTick()
+{
+    auto* processor = getAppProcessor();
+
+    if (processor == nullptr)
+        return;
+
+    const int orientation = processor->intParameter (ledra::ParameterIds::orientation);
+    mcuState.renderFrame (dawFrame, orientation, clock());
+
+    for (int strip = 0; strip < ledra::McuMeterState::strips; ++strip)
+    {
+        const auto column = mcuState.stripColumn (strip);
+
+        for (int k = 0; k < ledra::gridSize; ++k)
+            processor->dawPreview[(size_t) (k * ledra::gridSize + strip)] = column[(size_t) k];
+    }
+
+    juce::MidiBuffer changes;
+    dawFrame.renderChanges (changes);
+
+    for (const auto event : changes)
+    {
+        PendingMidiMessage pending;
+        pending.store (event.data, event.numBytes);
+        mcuQueue.push_back (pending);
+    }
+
+    if (auto* launchpad = midiDevices.getDefaultOutput())
+    {
+        if (! sendQueued (*launchpad, mcuQueue, mcuSentCount,
+                          juce::String::fromUTF8 ("ERROR: MIDI send failed in MCU mode \xe2\x80\x94 device may have disconnected (queue depth: ")))
+        {
+            // The lost messages' pads are counted as shown; repaint them all.
+            dawFrame.invalidate();
+        }
+    }
+    else
+    {
+        mcuQueue.clear();
+    }
+}
+
+//==============================================================================
+void AppWindow::openMcuPort (const juce::String& name)
+{
+    closeMcuPort();
+
+    if (name.isEmpty())
+        return;
+
+    const auto launchpadId = midiDevices.getDefaultOutputIdentifier();
+
+    if (launchpadId.isNotEmpty())
+    {
+        for (const auto& device : midiDevices.getAvailableOutputs())
+        {
+            if (device.identifier == launchpadId && device.name == name)
+            {
+                logLine ("BLOCKED: refusing to open \"" + name + juce::String::fromUTF8 ("\" as MCU port \xe2\x80\x94 it is already the Launchpad output device."));
+                return;
+            }
+        }
+    }
+
+    for (const auto& device : midiDevices.getAvailableInputs())
+    {
+        if (device.name != name)
+            continue;
+
+        mcuInput = midiDevices.openInput (device.identifier, this);
+
+        if (mcuInput != nullptr)
+        {
+            probeRemaining.store (probeMessages);
+            mcuInput->start();
+            logLine ("MCU input opened: " + device.name);
+        }
+
+        break;
+    }
+
+    for (const auto& device : midiDevices.getAvailableOutputs())
+    {
+        if (device.name != name)
+            continue;
+
+        mcuOutput = midiDevices.openOutput (device.identifier);
+
+        if (mcuOutput != nullptr)
+            logLine ("MCU output opened: " + device.name);
+
+        break;
+    }
+
+    if (mcuInput != nullptr)
+    {
+        openMcuPortName = name;
+
+        if (auto* processor = getAppProcessor())
+            processor->mcuActive.store (true);
+
+        dawFrame.clear();
+        dawFrame.invalidate();
+        logLine (juce::String::fromUTF8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the Launchpad as both input and output."));
+    }
+}
+
+void AppWindow::closeMcuPort()
+{
+    if (mcuInput != nullptr)
+    {
+        mcuInput->stop();
+        mcuInput.reset();
+    }
+
+    mcuOutput.reset();
+    logLine ("MCU port closed: " + (openMcuPortName.isEmpty() ? juce::String ("(none)") : openMcuPortName));
+    openMcuPortName.clear();
+
+    if (auto* processor = getAppProcessor())
+        processor->mcuActive.store (false);
+}
+
+void AppWindow::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    recordInboundMidi (message);
+    inboundCount.fetch_add (1);
+
+    const auto* data = message.getRawData();
+    const int size = message.getRawDataSize();
+
+    if (probeRemaining.load() > 0)
+    {
+        const int before = probeRemaining.fetch_sub (1);
+
+        if (before > 0)
+        {
+            try
+            {
+                auto line = "PROBE[" + juce::String (probeMessages + 1 - before) + "/" + juce::String (probeMessages) + "] " + hexBytes (data, std::min (size, probeMaxBytes));
+
+                // A long SysEx would otherwise write its whole body into the log.
+                if (size > probeMaxBytes)
+                    line << " ... (" << size << " bytes)";
+
+                logLine (line);
+            }
+            catch (...)
+            {
+            }
+        }
+    }
+
+    mcuState.handleMessage (data, size, clock());
+}

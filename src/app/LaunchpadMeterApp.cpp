@@ -1,0 +1,60 @@
+#include "app/LaunchpadMeterApp.h"
+
+#include "app/JuceMidiDevices.h"
+#include "app/Log.h"
+#include "app/MidiRing.h"
+
+LaunchpadMeterApp::LaunchpadMeterApp() = default;
+
+LaunchpadMeterApp::~LaunchpadMeterApp() = default;
+
+const juce::String LaunchpadMeterApp::getApplicationName()
+{
+    return "Ledra: Launchpad Mini MK3";
+}
+
+const juce::String LaunchpadMeterApp::getApplicationVersion()
+{
+    return "0.9.0";
+}
+
+bool LaunchpadMeterApp::moreThanOneInstanceAllowed()
+{
+    return false;
+}
+
+void LaunchpadMeterApp::initialise (const juce::String&)
+{
+    logger = std::make_unique<TrimmableFileLogger> (getLogFile(), "=== Ledra Launchpad Mini MK3 started ===", 131072);
+    juce::Logger::setCurrentLogger (logger.get());
+
+    juce::SystemStats::setApplicationCrashHandler (onFatalCrash);
+
+    logLine ("Version: " + getApplicationVersion());
+    logLine ("OS:      " + juce::SystemStats::getOperatingSystemName() + " (" + juce::SystemStats::getDeviceDescription() + ")");
+    logLine ("CPU:     " + juce::SystemStats::getCpuModel() + ", " + juce::String (juce::SystemStats::getNumCpus()) + " cores");
+    logLine ("Memory:  " + juce::String (juce::SystemStats::getMemorySizeInMegabytes()) + " MB");
+
+    if (midiDevices == nullptr)
+        midiDevices = std::make_unique<JuceMidiDevices>();
+
+    mainWindow.reset();
+    mainWindow = std::make_unique<AppWindow> (*midiDevices);
+
+    logLine ("Window created, MIDI device: " + midiDevices->getDefaultOutputIdentifier());
+}
+
+void LaunchpadMeterApp::shutdown()
+{
+    logLine ("=== Shutdown ===");
+    mainWindow.reset();
+    juce::Logger::setCurrentLogger (nullptr);
+}
+
+void LaunchpadMeterApp::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->releaseLaunchpad();
+
+    quit();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/AppWindow.h"
+#include "app/MidiDevices.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** The application: opens the log first and closes it last, arms the crash
+    report, and owns the main window. */
+class LaunchpadMeterApp : public juce::JUCEApplication
+{
+public:
+    LaunchpadMeterApp();
+    ~LaunchpadMeterApp() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+private:
+    std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<MidiDevices> midiDevices;
+    std::unique_ptr<AppWindow> mainWindow;
+};

@@ -1,0 +1,3 @@
+#include "app/LaunchpadMeterApp.h"
+
+START_JUCE_APPLICATION (LaunchpadMeterApp)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+
+/** An open MIDI output. */
+class MidiOutputPort
+{
+public:
+    virtual ~MidiOutputPort() = default;
+
+    virtual juce::MidiDeviceInfo getDeviceInfo() const = 0;
+
+    /** Sends at once. Throws when the device has gone away. */
+    virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
+};
+
+/** An open MIDI input; delivers to its callback on its own thread once started. */
+class MidiInputPort
+{
+public:
+    virtual ~MidiInputPort() = default;
+
+    virtual juce::MidiDeviceInfo getDeviceInfo() const = 0;
+    virtual void start() = 0;
+
+    /** After this returns no callback is running or will run. */
+    virtual void stop() = 0;
+};
+
+/** Every MIDI device access of the program: the device lists, opening ports,
+    and the Launchpad, which is the device manager's default MIDI output.
+    The program uses the JUCE devices; tests use simulated ones. */
+class MidiDevices
+{
+public:
+    virtual ~MidiDevices() = default;
+
+    /** The device manager that keeps the default output (and remembers it in
+        the audio setup); null detaches. */
+    virtual void attachDeviceManager (juce::AudioDeviceManager* manager) = 0;
+
+    virtual juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() = 0;
+    virtual juce::Array<juce::MidiDeviceInfo> getAvailableInputs() = 0;
+
+    virtual std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) = 0;
+    virtual std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) = 0;
+
+    /** Identifier of the default MIDI output; empty when none. */
+    virtual juce::String getDefaultOutputIdentifier() = 0;
+
+    /** The open default MIDI output, or null. */
+    virtual MidiOutputPort* getDefaultOutput() = 0;
+
+    /** Selects the default output by identifier (empty for none); listeners
+        hear about a change synchronously, as with the device manager. */
+    virtual void setDefaultOutput (const juce::String& identifier) = 0;
+
+    /** Change messages of the device manager (default output and audio setup). */
+    virtual void addChangeListener (juce::ChangeListener* listener) = 0;
+    virtual void removeChangeListener (juce::ChangeListener* listener) = 0;
+};

@@ -1,0 +1,144 @@
+#include "grid/LedFrame.h"
+
+#include "grid/LaunchpadProtocol.h"
+
+namespace ledra
+{
+
+void LedFrame::reset() noexcept
+{
+    framesPerSecond = 30.0f;
+    rateLimited = true;
+    pads.fill (0);
+    sent.fill (uncertainPad);
+    sampleCounter = 0.0;
+    samplesPerFrame = 0.0;
+}
+
+void LedFrame::clear() noexcept
+{
+    pads.fill (0);
+}
+
+void LedFrame::invalidate() noexcept
+{
+    sent.fill (uncertainPad);
+}
+
+void LedFrame::setPad (int row, int column, PadCode code) noexcept
+{
+    if (row < 0 || row >= gridSize || column < 0 || column >= gridSize)
+        return;
+
+    pads[(size_t) (row * gridSize + column)] = code;
+}
+
+void LedFrame::setPadByNote (std::uint8_t index, PadCode code) noexcept
+{
+    setPad (8 - index / 10, index % 10 - 1, code);
+}
+
+bool LedFrame::admitFrame (double sampleRate, int numSamples) noexcept
+{
+    if (! rateLimited)
+        return true;
+
+    samplesPerFrame = sampleRate / (double) framesPerSecond;
+    sampleCounter += numSamples;
+
+    if (sampleCounter >= samplesPerFrame)
+    {
+        sampleCounter -= samplesPerFrame;
+        return true;
+    }
+
+    return false;
+}
+
+namespace
+{
+    /** One lighting message under construction, F0 and F7 included. */
+    class LightingMessageBuilder
+    {
+    public:
+        explicit LightingMessageBuilder (juce::MidiBuffer& destination) noexcept
+            : out (destination) {}
+
+        void add (int note, Rgb colour)
+        {
+            if (entries == 0)
+                open();
+
+            bytes[(size_t) length++] = lightingTypeRgb;
+            bytes[(size_t) length++] = (std::uint8_t) note;
+            bytes[(size_t) length++] = colour.red;
+            bytes[(size_t) length++] = colour.green;
+            bytes[(size_t) length++] = colour.blue;
+
+            if (++entries == LedFrame::maxEntriesPerMessage)
+                close();
+        }
+
+        /** Closes the open message, if it has at least one entry. */
+        void finish()
+        {
+            if (entries > 0)
+                close();
+        }
+
+        int messagesWritten() const noexcept { return messages; }
+
+    private:
+        void open() noexcept
+        {
+            length = 0;
+            bytes[(size_t) length++] = 0xF0;
+
+            for (auto b : launchpadSysExHeader)
+                bytes[(size_t) length++] = b;
+
+            bytes[(size_t) length++] = lightingCommand;
+        }
+
+        void close()
+        {
+            bytes[(size_t) length++] = 0xF7;
+            out.addEvent (bytes.data(), length, 0);
+            ++messages;
+            entries = 0;
+        }
+
+        static constexpr int maxBytes = 1 + (int) launchpadSysExHeader.size() + 1 + LedFrame::maxEntriesPerMessage * 5 + 1;
+
+        juce::MidiBuffer& out;
+        std::array<std::uint8_t, maxBytes> bytes {};
+        int length = 0;
+        int entries = 0;
+        int messages = 0;
+    };
+} // namespace
+
+int LedFrame::renderChanges (juce::MidiBuffer& out)
+{
+    LightingMessageBuilder builder (out);
+
+    for (int row = 0; row < gridSize; ++row)
+    {
+        for (int column = 0; column < gridSize; ++column)
+        {
+            const auto cell = (size_t) (row * gridSize + column);
+            const auto code = pads[cell];
+
+            if (code == sent[cell])
+                continue;
+
+            builder.add (padNote (row, column), padRgb (code));
+            sent[cell] = code;
+        }
+    }
+
+    builder.finish();
+    return builder.messagesWritten();
+}
+
+} // namespace ledra

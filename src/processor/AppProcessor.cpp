@@ -1,0 +1,343 @@
+#include "processor/AppProcessor.h"
+
+#include "editor/AppEditor.h"
+#include "processor/ParameterIds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace ledra
+{
+
+namespace
+{
+    juce::ParameterID pid (const char* id)
+    {
+        return {id, 1};
+    }
+
+    float rawValue (const std::atomic<float>* value, float fallback) noexcept
+    {
+        return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+    }
+
+    /** True when a stored parameter value is a plain finite number. */
+    bool parseFiniteNumber (const juce::String& text, double& result)
+    {
+        const auto trimmed = text.trim();
+
+        if (trimmed.isEmpty())
+            return false;
+
+        const auto utf8 = trimmed.toStdString();
+        char* end = nullptr;
+        result = std::strtod (utf8.c_str(), &end);
+        return end == utf8.c_str() + utf8.size() && std::isfinite (result);
+    }
+} // namespace
+
+AppProcessor::AppProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "Parameters", createParameterLayout())
+{
+    meter.sampleRate.store (44100.0);
+    meter.releaseCoeff.store (LevelMeter::coefficient (44100.0, LevelMeter::releaseMs));
+
+    audioFrame.reset();
+    audioFrame.framesPerSecond = 60.0f;
+
+    modeValue = parameters.getRawParameterValue (ParameterIds::mode);
+    styleValue = parameters.getRawParameterValue (ParameterIds::meterStyle);
+    monoValue = parameters.getRawParameterValue (ParameterIds::monoSum);
+    orientationValue = parameters.getRawParameterValue (ParameterIds::orientation);
+    boostValue = parameters.getRawParameterValue (ParameterIds::boostDb);
+    sensitivityValue = parameters.getRawParameterValue (ParameterIds::sensitivity);
+
+    // Reserved up front so the audio thread never grows them: the window swaps
+    // the outbox with a vector of the same capacity.
+    audioOutbox.reserve (outboxBound);
+    frameMessages.ensureSize (4096);
+}
+
+AppProcessor::~AppProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout AppProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        pid (ParameterIds::mode), "Mode", juce::StringArray {"Audio Meter", "DAW Meter"}, 0));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        pid (ParameterIds::meterStyle), "Meter Style",
+        juce::StringArray {"Left", "Center", "Right", "Wide", "Butterfly"}, 1));
+    layout.add (std::make_unique<juce::AudioParameterBool> (pid (ParameterIds::monoSum), "Mono Sum", false));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        pid (ParameterIds::orientation), "Orientation",
+        juce::StringArray {"Bottom to Top", "Top to Bottom", "Left to Right", "Right to Left"}, 0));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        pid (ParameterIds::boostDb), "Boost (dB)", juce::NormalisableRange<float> (0.0f, 48.0f, 0.5f, 1.0f), 0.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        pid (ParameterIds::sensitivity), "Bounce", juce::NormalisableRange<float> (80.0f, 175.0f, 1.0f, 1.0f), 100.0f));
+
+    return layout;
+}
+
+const juce::String AppProcessor::getName() const
+{
+    return "Ledra: Launchpad Mini MK3";
+}
+
+juce::AudioProcessorEditor* AppProcessor::createEditor()
+{
+    return new AppEditor (*this);
+}
+
+int AppProcessor::intParameter (const char* id) const noexcept
+{
+    if (auto* value = parameters.getRawParameterValue (id))
+        return (int) value->load (std::memory_order_relaxed);
+
+    return 0;
+}
+
+bool AppProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+
+    if (input != juce::AudioChannelSet::mono() && input != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainOutputChannelSet() == input;
+}
+
+void AppProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void AppProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    // A value that is not a finite number inside its parameter's range is
+    // dropped, so that parameter keeps its default instead of garbage.
+    for (auto* child : xml->getChildIterator())
+    {
+        const auto id = child->getStringAttribute ("id");
+        auto* parameter = parameters.getParameter (id);
+
+        if (parameter == nullptr || ! child->hasAttribute ("value"))
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        double value = 0.0;
+
+        if (! parseFiniteNumber (child->getStringAttribute ("value"), value) || value < (double) range.start || value > (double) range.end)
+            child->removeAttribute ("value");
+    }
+
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+void AppProcessor::prepareToPlay (double sampleRate, int)
+{
+    meter.setSampleRate (sampleRate);
+    refreshParameters();
+}
+
+void AppProcessor::refreshParameters() noexcept
+{
+    const int style = (int) rawValue (styleValue, 1.0f);
+
+    if (style != cachedStyle)
+    {
+        const double fs = meter.sampleRate.load();
+
+        if (fs > 0.0)
+            meter.releaseCoeff.store (LevelMeter::coefficient (fs, LevelMeter::releaseMs));
+
+        if (style == butterflyStyle || cachedStyle == butterflyStyle)
+            trail.reset();
+
+        cachedStyle = style;
+    }
+
+    const int orientation = (int) rawValue (orientationValue, 0.0f);
+
+    if (orientation != cachedOrientation)
+    {
+        meter.orientation.store (orientation);
+        cachedOrientation = orientation;
+    }
+
+    cachedBoostDb = rawValue (boostValue, 0.0f);
+
+    const float sensitivity = rawValue (sensitivityValue, 100.0f);
+
+    if (sensitivity != cachedSensitivity)
+    {
+        meter.floorDb.store (12.0f - (44.0f - (sensitivity - 80.0f) * 0.43f));
+        meter.topDb.store (12.0f);
+        cachedSensitivity = sensitivity;
+    }
+}
+
+void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (mcuActive.load())
+    {
+        buffer.clear();
+        midiMessages.clear();
+        return;
+    }
+
+    refreshParameters();
+
+    const int numSamples = buffer.getNumSamples();
+    const int channelCount = std::min (buffer.getNumChannels(), 2);
+
+    if (cachedBoostDb > 0.0f)
+    {
+        const float gain = std::pow (10.0f, cachedBoostDb / 20.0f);
+
+        for (int c = 0; c < channelCount; ++c)
+            buffer.applyGain (c, 0, numSamples, gain);
+    }
+
+    const bool mono = rawValue (monoValue, 0.0f) > 0.5f;
+
+    if (channelCount == 2 && mono && numSamples > 0)
+    {
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+        juce::FloatVectorOperations::add (left, right, numSamples);
+        juce::FloatVectorOperations::multiply (left, 0.5f, numSamples);
+        juce::FloatVectorOperations::copy (right, left, numSamples);
+    }
+
+    if (numSamples > 0)
+    {
+        const float coeff = meter.releaseCoeff.load();
+        // n steps of envelope += (p - envelope) * c leave (1 - c)^n of the distance to p.
+        const float remaining = (float) std::pow (1.0 - (double) coeff, (double) numSamples);
+
+        for (int c = 0; c < channelCount; ++c)
+        {
+            auto& channel = meter.channels[(size_t) c];
+            float peak = buffer.getMagnitude (c, 0, numSamples);
+
+            // A non-finite sample would otherwise stick in the follower for good.
+            if (! std::isfinite (peak))
+                peak = 0.0f;
+
+            if (peak > channel.envelope)
+                channel.envelope = peak;
+            else
+                channel.envelope = peak + (channel.envelope - peak) * remaining;
+
+            if (! (channel.envelope > 0.0f))
+                channel.envelope = 0.0f;
+
+            channel.level.store (channel.envelope);
+        }
+    }
+
+    buffer.clear();
+
+    const double sampleRate = getSampleRate();
+
+    if (cachedStyle == butterflyStyle)
+        trail.advance (meter, sampleRate, numSamples);
+
+    if (fullFrameRequested.exchange (false))
+        audioFrame.invalidate();
+
+    if (audioFrame.admitFrame (sampleRate, numSamples))
+    {
+        audioFrame.clear();
+        renderAudioStyle (cachedStyle, channelCount, mono || channelCount < 2);
+        appendFrameToOutbox();
+    }
+
+    midiMessages.clear();
+}
+
+void AppProcessor::appendFrameToOutbox()
+{
+    frameMessages.clear();
+
+    if (audioFrame.renderChanges (frameMessages) == 0)
+        return;
+
+    const std::lock_guard<std::mutex> lock (audioOutboxLock);
+
+    for (const auto event : frameMessages)
+    {
+        if (audioOutbox.size() >= outboxBound)
+        {
+            // Nobody has drained the outbox for a while (no Launchpad, or the
+            // DAW path owns it). Drop the backlog and send a whole frame once
+            // draining resumes, so the device never keeps a stale pad.
+            audioOutbox.clear();
+            fullFrameRequested.store (true);
+            return;
+        }
+
+        audioOutbox.emplace_back();
+        audioOutbox.back().store (event.data, event.numBytes);
+    }
+}
+
+void AppProcessor::renderAudioStyle (int style, int channelCount, bool mono) noexcept
+{
+    switch (style)
+    {
+        case leftStyle:
+        case centerStyle:
+        case rightStyle:
+        {
+            const int first = style == leftStyle ? 0 : (style == centerStyle ? 3 : 6);
+
+            for (int c = 0; c < channelCount; ++c)
+                meter.putColumn (audioFrame, c, first + c);
+
+            break;
+        }
+
+        case wideStyle:
+            for (int p = 0; p < 4; ++p)
+                meter.putColumn (audioFrame, 0, p);
+
+            if (channelCount == 2)
+                for (int p = 4; p < 8; ++p)
+                    meter.putColumn (audioFrame, 1, p);
+
+            break;
+
+        case butterflyStyle:
+            trail.render (butterflyScratch.data(), meter, meter.orientation.load(), mono);
+            audioFrame.pads = butterflyScratch;
+            break;
+
+        default:
+            break;
+    }
+}
+
+} // namespace ledra
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ledra::AppProcessor();
+}

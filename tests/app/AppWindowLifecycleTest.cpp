@@ -1,0 +1,92 @@
+#include "WindowFixture.h"
+#include "app/SettingsFiles.h"
+
+using WindowLifecycle = WindowFixture;
+
+TEST_F (WindowLifecycle, StartsWithoutSettingsAndSizesToTheEditor)
+{
+    startWindow();
+
+    EXPECT_EQ (window->getName(), "Ledra: Launchpad Mini MK3");
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_FALSE (window->isResizable());
+    ASSERT_NE (window->getContentComponent(), nullptr);
+    EXPECT_EQ (window->getContentComponent()->getWidth(), 640);
+    EXPECT_EQ (window->getContentComponent()->getHeight(), 445);
+    EXPECT_EQ (countLines ("Startup: remembered Launchpad"), 0);
+
+    auto& p = processor();
+    EXPECT_EQ (p.audioDeviceManager, &window->getPluginHolder().deviceManager);
+    EXPECT_EQ (p.mcuSettings, window->mcuSettings.get());
+    EXPECT_TRUE ((bool) p.reopenMcuPort);
+    EXPECT_FALSE ((bool) window->getPluginHolder().getMuteInputValue().getValue());
+    EXPECT_FALSE (window->dawFrame.rateLimited);
+}
+
+TEST_F (WindowLifecycle, SettingsFilesSitBesideTheLog)
+{
+    startWindow();
+    window->mcuSettings->setValue ("mcuPortName", "port");
+    window.reset();
+
+    const auto folder = getLogFile().getParentDirectory();
+    const auto settings = folder.getChildFile ("Ledra Launchpad Mini MK3.settings");
+    const auto mcu = folder.getChildFile ("Ledra Launchpad Mini MK3.mcu");
+    ASSERT_TRUE (settings.existsAsFile());
+    ASSERT_TRUE (mcu.existsAsFile());
+
+    auto xml = juce::parseXML (settings);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
+    juce::StringArray keys;
+
+    for (auto* value : xml->getChildIterator())
+        keys.add (value->getStringAttribute ("name"));
+
+    EXPECT_TRUE (keys.contains ("audioSetup"));
+    EXPECT_TRUE (keys.contains ("shouldMuteInput"));
+
+    juce::PropertiesFile reread (settingsFileOptions (".settings"));
+    EXPECT_FALSE (reread.getBoolValue ("shouldMuteInput", true));
+    juce::PropertiesFile mcuReread (settingsFileOptions (".mcu"));
+    EXPECT_EQ (mcuReread.getValue ("mcuPortName"), "port");
+}
+
+TEST_F (WindowLifecycle, BrokenSettingsFilesGiveDefaults)
+{
+    const auto folder = getLogFile().getParentDirectory();
+    folder.getChildFile ("Ledra Launchpad Mini MK3.settings").replaceWithText ("<PROPERTIES><VALUE name=\"audioSetup\" val=\"<DEVICESETUP deviceType=");
+    folder.getChildFile ("Ledra Launchpad Mini MK3.mcu").replaceWithText ("\x01\x02 garbage");
+
+    startWindow();
+    EXPECT_EQ (window->mcuSettings->getValue ("mcuPortName", {}), "");
+    EXPECT_EQ (processor().intParameter (ledra::ParameterIds::meterStyle), 1);
+    tick (5);
+}
+
+TEST_F (WindowLifecycle, NonsenseSettingValuesAreHarmless)
+{
+    const auto folder = getLogFile().getParentDirectory();
+    folder.getChildFile ("Ledra Launchpad Mini MK3.settings")
+        .replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES>"
+                          "<VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"NoSuchType\" audioDeviceRate=\"-5\" "
+                          "audioDeviceBufferSize=\"999999999\" defaultMidiOutputDevice=\"nowhere\"/></VALUE>"
+                          "<VALUE name=\"shouldMuteInput\" val=\"banana\"/>"
+                          "<VALUE name=\"filterState\" val=\"@@@not base64@@@\"/>"
+                          "</PROPERTIES>");
+
+    startWindow();
+    EXPECT_EQ (devices.getDefaultOutputIdentifier(), "");
+    EXPECT_FALSE ((bool) window->getPluginHolder().getMuteInputValue().getValue());
+    EXPECT_EQ (processor().intParameter (ledra::ParameterIds::meterStyle), 1);
+    tick (5);
+}
+
+TEST_F (WindowLifecycle, TeardownClosesTheMcuPortAndAudioDevice)
+{
+    startWindow();
+    window.reset();
+    const auto all = lines();
+    EXPECT_EQ (countLines ("MCU port closed: (none)"), 1);
+    EXPECT_EQ (countLines ("Shutdown: "), 0); // no Launchpad selected
+}

@@ -1,0 +1,248 @@
+#include "WindowFixture.h"
+#include "grid/LaunchpadProtocol.h"
+
+namespace
+{
+    /** Messages of a device equal to a given message. */
+    int countEqual (const std::vector<juce::MidiMessage>& messages, const juce::MidiMessage& wanted)
+    {
+        int count = 0;
+
+        for (const auto& m : messages)
+            if (m.getRawDataSize() == wanted.getRawDataSize()
+                && std::memcmp (m.getRawData(), wanted.getRawData(), (size_t) m.getRawDataSize()) == 0)
+                ++count;
+
+        return count;
+    }
+
+    juce::StringArray strings (std::initializer_list<juce::String> items)
+    {
+        juce::StringArray result;
+
+        for (const auto& item : items)
+            result.add (item);
+
+        return result;
+    }
+
+    /** Lights every LED of a simulated device, as a previous program might have left it. */
+    void lightEverything (sim::Launchpad& lp)
+    {
+        lp.receive (ledra::allPadsColourMessage (10, 20, 30));
+    }
+} // namespace
+
+class LaunchpadTakeover : public WindowFixture
+{
+protected:
+    const juce::MidiMessage blank = ledra::allPadsColourMessage (0, 0, 0);
+    const juce::MidiMessage programmer = ledra::programmerModeMessage (true);
+    const juce::MidiMessage live = ledra::programmerModeMessage (false);
+};
+
+TEST_F (LaunchpadTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTicksLater)
+{
+    auto lp = addLaunchpad ("lp-1");
+    lightEverything (*lp);
+    devices.rememberDefaultOutput ("lp-1");
+
+    startWindow();
+    EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
+    EXPECT_FALSE (lp->allLedsDark());
+    EXPECT_EQ (window->takeoverDeferTicks, 2);
+    EXPECT_TRUE (processor().fullFrameRequested.load());
+
+    tick();
+    EXPECT_FALSE (lp->allLedsDark());
+    tick();
+    EXPECT_TRUE (lp->allLedsDark());
+    EXPECT_EQ (countEqual (lp->messages(), blank), 1);
+
+    const auto log = lines();
+    const int remembered = testenv::findLine (log, juce::String::fromUTF8 ("Startup: remembered Launchpad found \xe2\x86\x92 takeover (id: lp-1)"));
+    const int deferred = testenv::findLine (log, "Launchpad takeover: reset sent, body deferred (1 msgs)");
+    const int sent = testenv::findLine (log, "Launchpad takeover: body sent (1 msgs)");
+    EXPECT_GE (remembered, 0);
+    EXPECT_GT (deferred, remembered);
+    EXPECT_GT (sent, deferred);
+    EXPECT_EQ (window->lastLaunchpadId, "lp-1");
+}
+
+TEST_F (LaunchpadTakeover, NoFrameAndNoStatisticsDuringTheTwoTakeoverTicks)
+{
+    auto lp = addLaunchpad ("lp-1");
+    devices.rememberDefaultOutput ("lp-1");
+    startWindow();
+
+    const int before = lp->sendCount.load();
+    tick();
+    EXPECT_EQ (lp->sendCount.load(), before);
+    EXPECT_EQ (window->rateTicks, 0);
+    tick();
+    EXPECT_EQ (lp->sendCount.load(), before + 1); // the body, nothing else
+    EXPECT_EQ (window->rateTicks, 0);
+    tick();
+    EXPECT_EQ (window->rateTicks, 1);
+}
+
+TEST_F (LaunchpadTakeover, ChoosingAnOutputTakesItOver)
+{
+    auto first = addLaunchpad ("lp-1");
+    auto second = addLaunchpad ("lp-2");
+    startWindow();
+    const int start = lines().size();
+
+    devices.setDefaultOutput ("lp-2");
+    EXPECT_EQ (second->mode(), sim::Launchpad::Mode::programmer);
+    EXPECT_EQ (first->sendCount.load(), 0);
+    tick (2);
+    EXPECT_TRUE (second->allLedsDark());
+
+    const auto expected = strings ({
+        juce::String::fromUTF8 ("Device change \xe2\x86\x92 takeover triggered (id: lp-2)"),
+        "Launchpad takeover: reset sent, body deferred (1 msgs)",
+        "MIDI output changed: lp-2",
+        "Launchpad takeover: body sent (1 msgs)",
+    });
+    EXPECT_EQ (linesSince (start), expected);
+
+    // Moving on leaves the previous device in programmer mode with its picture.
+    devices.setDefaultOutput ("lp-1");
+    tick (2);
+    EXPECT_EQ (first->mode(), sim::Launchpad::Mode::programmer);
+    EXPECT_EQ (second->mode(), sim::Launchpad::Mode::programmer);
+    EXPECT_EQ (countEqual (second->messages(), live), 0);
+}
+
+TEST_F (LaunchpadTakeover, ChoosingNoneOnlyNotesTheDisconnect)
+{
+    addLaunchpad ("lp-1");
+    devices.rememberDefaultOutput ("lp-1");
+    startWindow();
+    tick (2);
+    const int start = lines().size();
+
+    devices.setDefaultOutput ({});
+    tick (3);
+    EXPECT_EQ (linesSince (start), juce::StringArray ("MIDI output changed: disconnected"));
+}
+
+TEST_F (LaunchpadTakeover, SameOutputAgainOrAudioChangesDoNothing)
+{
+    auto lp = addLaunchpad ("lp-1");
+    startWindow();
+    devices.setDefaultOutput ("lp-1");
+    tick (2);
+    const int start = lines().size();
+    const int sends = lp->sendCount.load();
+    const int changes = devices.changeMessageCount();
+
+    devices.setDefaultOutput ("lp-1");
+    EXPECT_EQ (devices.changeMessageCount(), changes);
+
+    // An audio device change reaches the listener with the same output.
+    window->changeListenerCallback (nullptr);
+    EXPECT_TRUE (linesSince (start).isEmpty());
+    EXPECT_EQ (lp->sendCount.load(), sends);
+}
+
+TEST_F (LaunchpadTakeover, TwoChangesWithinTwoTicksSendOnlyTheLastBodyOnce)
+{
+    auto first = addLaunchpad ("lp-1");
+    auto second = addLaunchpad ("lp-2");
+    startWindow();
+
+    devices.setDefaultOutput ("lp-1");
+    tick();
+    devices.setDefaultOutput ("lp-2");
+    EXPECT_EQ (window->takeoverDeferTicks, 2);
+    tick (5);
+
+    EXPECT_EQ (countEqual (first->messages(), blank), 0);
+    EXPECT_EQ (countEqual (second->messages(), blank), 1);
+    EXPECT_EQ (countLines ("Launchpad takeover: body sent"), 1);
+}
+
+TEST_F (LaunchpadTakeover, QuittingTwiceReleasesOnce)
+{
+    auto lp = addLaunchpad ("lp-1");
+    devices.rememberDefaultOutput ("lp-1");
+    startWindow();
+    tick (3);
+    lp->receive (ledra::allPadsColourMessage (1, 1, 1)); // something on the pads
+
+    window->releaseLaunchpad(); // the quit request
+    EXPECT_FALSE (window->isTimerRunning());
+    window.reset(); // the destructor releases again
+
+    EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::live);
+    EXPECT_TRUE (lp->allLedsDark());
+    EXPECT_EQ (countEqual (lp->messages(), live), 1);
+    EXPECT_EQ (countEqual (lp->messages(), blank), 2); // takeover body and release
+    EXPECT_EQ (countLines ("Shutdown: Launchpad blanked and returned to Live mode"), 1);
+
+    const auto messages = lp->messages();
+    ASSERT_GE (messages.size(), 2u);
+    EXPECT_EQ (countEqual ({ messages[messages.size() - 2] }, blank), 1);
+    EXPECT_EQ (countEqual ({ messages.back() }, live), 1);
+}
+
+TEST_F (LaunchpadTakeover, QuittingWithoutALaunchpadStillClosesThePortAndAudio)
+{
+    startWindow();
+    window->releaseLaunchpad();
+    EXPECT_EQ (window->getPluginHolder().deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (countLines ("MCU port closed: "), 1);
+    EXPECT_EQ (countLines ("Shutdown:"), 0);
+}
+
+TEST_F (LaunchpadTakeover, ThrowingDeviceGivesTheWarningsAndNothingEscapes)
+{
+    auto lp = addLaunchpad ("lp-1");
+    startWindow();
+
+    // the mode switch fails
+    devices.unplug ("lp-1");
+    const int start = lines().size();
+    EXPECT_NO_THROW (devices.setDefaultOutput ("lp-1"));
+    EXPECT_EQ (window->takeoverDeferTicks, 0);
+    EXPECT_EQ (linesSince (start),
+               strings ({ juce::String::fromUTF8 ("Device change \xe2\x86\x92 takeover triggered (id: lp-1)"),
+                                    "WARNING: reset send failed during takeover",
+                                    "MIDI output changed: lp-1" }));
+
+    // the body fails
+    devices.unplug ("lp-1", false);
+    devices.setDefaultOutput ({});
+    auto other = addLaunchpad ("lp-2");
+    devices.setDefaultOutput ("lp-2");
+    devices.unplug ("lp-2");
+    const int beforeBody = lines().size();
+    EXPECT_NO_THROW (tick (2));
+    EXPECT_EQ (linesSince (beforeBody),
+               strings ({ "WARNING: MIDI send failed in deferred takeover body",
+                                    "Launchpad takeover: body sent (1 msgs)" }));
+    EXPECT_TRUE (window->takeoverBody.empty());
+
+    // the release fails
+    const int beforeRelease = lines().size();
+    EXPECT_NO_THROW (window->releaseLaunchpad());
+    const auto releaseLines = linesSince (beforeRelease);
+    EXPECT_TRUE (releaseLines.contains ("WARNING: MIDI send failed during shutdown reset"));
+    EXPECT_TRUE (releaseLines.contains ("Shutdown: Launchpad blanked and returned to Live mode"));
+    EXPECT_LT (releaseLines.indexOf ("WARNING: MIDI send failed during shutdown reset"),
+               releaseLines.indexOf ("Shutdown: Launchpad blanked and returned to Live mode"));
+}
+
+TEST_F (LaunchpadTakeover, BodyIsDroppedWhenTheOutputWentAway)
+{
+    auto lp = addLaunchpad ("lp-1");
+    startWindow();
+    devices.setDefaultOutput ("lp-1");
+    devices.setDefaultOutput ({});
+    tick (2);
+    EXPECT_TRUE (window->takeoverBody.empty());
+    EXPECT_EQ (countLines ("Launchpad takeover: body sent"), 0);
+    EXPECT_EQ (countEqual (lp->messages(), blank), 0);
+}

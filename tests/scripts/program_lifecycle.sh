@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The real program under X: starts with an empty home, logs its start-up,
+# refuses a second instance, and quits cleanly when its window is closed.
+set -euo pipefail
+program=$1
+
+home=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
+export HOME=$home
+folder="$home/.config/Ledra Launchpad Mini MK3"
+log="$folder/Ledra Launchpad Mini MK3.log"
+
+fail() { echo "FAIL: $*"; [[ -f "$log" ]] && cat "$log"; exit 1; }
+
+"$program" >/dev/null 2>&1 &
+pid=$!
+
+window=$(timeout 20 xdotool search --sync --name '^Ledra: Launchpad Mini MK3$' | head -n1) || fail "no window"
+[[ -n "$window" ]] || fail "no window"
+
+for _ in $(seq 50); do grep -q "Window created, MIDI device: " "$log" 2>/dev/null && break; sleep 0.1; done
+
+# The banner, then the system lines in order, then the window line.
+# JUCE ends every log entry with CR LF on all platforms.
+mapfile -t lines < <(tr -d "\r" < "$log")
+[[ "${lines[1]}" == "**********************************************************" ]] || fail "banner stars"
+[[ "${lines[2]}" == "=== Ledra Launchpad Mini MK3 started ===" ]] || fail "welcome line"
+[[ "${lines[3]}" == "Log started: "* ]] || fail "log started line"
+prefix='^[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}  '
+[[ "${lines[5]}" =~ ${prefix}Version:\ 0\.9\.0$ ]] || fail "version line: ${lines[5]}"
+[[ "${lines[6]}" =~ ${prefix}OS:\ {6} ]] || fail "OS line: ${lines[6]}"
+[[ "${lines[7]}" =~ ${prefix}CPU:\ {5}.*\ cores$ ]] || fail "CPU line: ${lines[7]}"
+[[ "${lines[8]}" =~ ${prefix}Memory:\ {2}[0-9]+\ MB$ ]] || fail "memory line: ${lines[8]}"
+[[ "${lines[9]}" =~ ${prefix}Window\ created,\ MIDI\ device:\ $ ]] || fail "window line: ${lines[9]}"
+grep -q "Startup: remembered Launchpad" "$log" && fail "takeover without a remembered Launchpad"
+
+# A second start hands over and ends at once; the first keeps running.
+timeout 20 "$program" >/dev/null 2>&1 || fail "second instance exit status $?"
+kill -0 "$pid" || fail "first instance gone after the second start"
+[[ $(grep -c "started ===" "$log") == 1 ]] || fail "second instance wrote a banner"
+
+# Close as a user would; the program quits cleanly.
+wmctrl -i -c "$window"
+status=0
+timeout 20 tail --pid="$pid" -f /dev/null || fail "program did not quit"
+wait "$pid" || status=$?
+[[ $status == 0 ]] || fail "exit status $status"
+
+tail -n 3 "$log" | grep -q "=== Shutdown ===" || fail "no shutdown line"
+
+settings="$folder/Ledra Launchpad Mini MK3.settings"
+[[ -f "$settings" ]] || fail "no settings file"
+grep -q 'name="audioSetup"' "$settings" || fail "no audioSetup"
+grep -q 'name="shouldMuteInput" val="0"' "$settings" || fail "shouldMuteInput not false"
+echo "program lifecycle ok"

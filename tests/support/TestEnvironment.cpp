@@ -1,0 +1,149 @@
+#include "TestEnvironment.h"
+
+#include "app/Log.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local long allocationsOnThisThread = 0;
+thread_local int countersArmed = 0;
+} // namespace
+
+// Counting allocator for the no-allocation checks; it only counts, so the
+// rest of the tests see the normal allocator.
+void* operator new (std::size_t size)
+{
+    if (countersArmed > 0)
+        ++allocationsOnThisThread;
+
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size)
+{
+    return operator new (size);
+}
+
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (countersArmed > 0)
+        ++allocationsOnThisThread;
+
+    return std::malloc (size == 0 ? 1 : size);
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
+
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+
+namespace testenv
+{
+
+juce::File useFreshHome()
+{
+    auto home = juce::File::createTempFile ("ledra-home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
+    return home;
+}
+
+juce::File dataFolder()
+{
+    return getDataFolder();
+}
+
+juce::String readLog()
+{
+    const auto file = getLogFile();
+    return file.existsAsFile() ? file.loadFileAsString() : juce::String();
+}
+
+juce::StringArray loggedLines()
+{
+    juce::StringArray lines;
+    lines.addLines (readLog());
+    juce::StringArray result;
+
+    for (const auto& line : lines)
+    {
+        // "hh:mm:ss.mmm  " prefix
+        if (line.length() >= 14 && line[2] == ':' && line[5] == ':' && line[8] == '.' && line.substring (12, 14) == "  ")
+            result.add (line.substring (14));
+    }
+
+    return result;
+}
+
+int findLine (const juce::StringArray& lines, const juce::String& prefix, int from)
+{
+    for (int i = std::max (0, from); i < lines.size(); ++i)
+        if (lines[i].startsWith (prefix))
+            return i;
+
+    return -1;
+}
+
+bool runUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+AllocationCounter::AllocationCounter()
+{
+    ++countersArmed;
+    start = allocationsOnThisThread;
+}
+
+AllocationCounter::~AllocationCounter()
+{
+    --countersArmed;
+}
+
+long AllocationCounter::count() const
+{
+    return allocationsOnThisThread - start;
+}
+
+} // namespace testenv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace testenv
+{
+
+/** Points HOME (and so the log and settings folder) at a fresh private folder
+    for this process, so tests never touch a user's files or each other's. */
+juce::File useFreshHome();
+
+/** The current home folder's program data folder. */
+juce::File dataFolder();
+
+/** Reads the log file; empty when it does not exist. */
+juce::String readLog();
+
+/** The log's lines that carry a time prefix, with the prefix removed. */
+juce::StringArray loggedLines();
+
+/** Index of the first logged line that starts with the prefix, from a start index; -1 if none. */
+int findLine (const juce::StringArray& lines, const juce::String& prefix, int from = 0);
+
+/** Runs the message loop until the condition holds or the time runs out. */
+bool runUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+
+/** Runs the message loop for a while. */
+void pump (int milliseconds);
+
+/** Counts the heap allocations made on the calling thread while it is armed. */
+class AllocationCounter
+{
+public:
+    AllocationCounter();
+    ~AllocationCounter();
+
+    long count() const;
+
+private:
+    long start = 0;
+};
+
+} // namespace testenv
