@@ -1,0 +1,491 @@
+#include "TestEnvironment.h"
+#include "processor/AppProcessor.h"
+#include "processor/ParameterIds.h"
+
+#include <gtest/gtest.h>
+
+using namespace ledra;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 480; // 10 ms
+
+class AudioMeter : public ::testing::Test
+{
+protected:
+    AudioMeter() { prepare(); }
+
+    void prepare (double fs = rate, int block = blockSize)
+    {
+        processor.setRateAndBufferSizeDetails (fs, block);
+        processor.prepareToPlay (fs, block);
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    /** One block with a constant value per channel. */
+    void feed (float left, float right, int samples = blockSize, int channels = 2)
+    {
+        juce::AudioBuffer<float> buffer (channels, samples);
+
+        for (int i = 0; i < samples; ++i)
+        {
+            buffer.setSample (0, i, left);
+
+            if (channels > 1)
+                buffer.setSample (1, i, right);
+
+            for (int c = 2; c < channels; ++c)
+                buffer.setSample (c, i, 0.9f);
+        }
+
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        lastOutputPeak = 0.0f;
+
+        for (int c = 0; c < channels; ++c)
+            lastOutputPeak = std::max (lastOutputPeak, buffer.getMagnitude (c, 0, samples));
+    }
+
+    /** A sine-free square of alternating sign: same peak, no DC. */
+    void feedFor (double milliseconds, float left, float right)
+    {
+        const int blocks = (int) std::lround (milliseconds / 1000.0 * rate / blockSize);
+
+        for (int b = 0; b < blocks; ++b)
+            feed (left, right);
+    }
+
+    int litInColumn (int column) const
+    {
+        int lit = 0;
+
+        for (int row = 0; row < 8; ++row)
+            lit += processor.audioFrame.pads[(size_t) (row * 8 + column)] != 0 ? 1 : 0;
+
+        return lit;
+    }
+
+    /** The frame as a picture: 'a' for pads of channel 0's colour run, '.' dark. */
+    juce::String picture() const
+    {
+        juce::String text;
+
+        for (int row = 0; row < 8; ++row)
+        {
+            for (int column = 0; column < 8; ++column)
+                text << (processor.audioFrame.pads[(size_t) (row * 8 + column)] != 0 ? "#" : ".");
+
+            text << "\n";
+        }
+
+        return text;
+    }
+
+    /** A full-scale block whose picture differs from those of the two blocks
+        before it (frames are admitted at most two blocks apart). */
+    void feedChangingPicture (int block)
+    {
+        set (ParameterIds::meterStyle, (float) (block % 3));
+        feed (1.0f, 1.0f);
+    }
+
+    size_t outboxSize()
+    {
+        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
+        return processor.audioOutbox.size();
+    }
+
+    AppProcessor processor;
+    float lastOutputPeak = 0.0f;
+};
+} // namespace
+
+TEST_F (AudioMeter, FullScaleThenSilenceFallsWithThe300msRelease)
+{
+    feed (1.0f, 1.0f);
+    EXPECT_FLOAT_EQ (processor.meter.channels[0].level.load(), 1.0f);
+    EXPECT_EQ (processor.meter.column (0)[2], 0x3F); // six pads lit
+    EXPECT_EQ (processor.meter.column (0)[1], 0);
+
+    feedFor (300.0, 0.0f, 0.0f);
+    EXPECT_NEAR (processor.meter.channels[0].level.load(), 0.3679f, 0.002f);
+
+    const auto column = processor.meter.column (0);
+    EXPECT_EQ (column[4], 0x5F); // four pads lit
+    EXPECT_EQ (column[3], 0);
+    EXPECT_EQ (lastOutputPeak, 0.0f);
+}
+
+TEST_F (AudioMeter, ClosedFormReleaseMatchesTheSampleBySampleLoop)
+{
+    for (int samples : {1, 7, 64, 480, 512, 4096})
+    {
+        const float c = processor.meter.releaseCoeff.load();
+        processor.meter.channels[0].envelope = 0.0f;
+        feed (0.8f, 0.0f, 1);
+        feed (0.05f, 0.0f, samples);
+
+        float loop = 0.8f;
+
+        for (int i = 0; i < samples; ++i)
+            loop += (0.05f - loop) * c;
+
+        EXPECT_NEAR (processor.meter.channels[0].level.load(), loop, 2e-6f * std::max (1.0f, (float) samples / 512.0f))
+            << samples << " samples";
+    }
+}
+
+TEST_F (AudioMeter, BoostLiftsTheSignalAndZeroAppliesNoGain)
+{
+    const float minus60 = 0.001f;
+    set (ParameterIds::boostDb, 48.0f);
+    feed (minus60, minus60);
+    EXPECT_NEAR (20.0f * std::log10 (processor.meter.channels[0].level.load()), -12.0f, 0.01f);
+    EXPECT_EQ (processor.meter.column (0)[5], 0x6F); // three pads
+    EXPECT_EQ (processor.meter.column (0)[4], 0);
+
+    AppProcessor plain;
+    plain.setRateAndBufferSizeDetails (rate, blockSize);
+    plain.prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    buffer.setSample (0, 10, 0.123456f);
+    juce::MidiBuffer midi;
+    plain.processBlock (buffer, midi);
+    EXPECT_EQ (plain.meter.channels[0].level.load(), 0.123456f);
+}
+
+TEST_F (AudioMeter, MonoSumOfOppositeChannelsIsSilence)
+{
+    set (ParameterIds::monoSum, 1.0f);
+    feed (1.0f, -1.0f);
+    EXPECT_EQ (processor.meter.channels[0].level.load(), 0.0f);
+    EXPECT_EQ (processor.meter.channels[1].level.load(), 0.0f);
+
+    set (ParameterIds::monoSum, 0.0f);
+    feed (1.0f, -1.0f);
+    EXPECT_EQ (processor.meter.channels[1].level.load(), 1.0f);
+}
+
+TEST_F (AudioMeter, SecondPrepareWithTheSameStyleKeepsThe80msRelease)
+{
+    EXPECT_FLOAT_EQ (processor.meter.releaseCoeff.load(), LevelMeter::coefficient (rate, 300.0f));
+    prepare();
+    EXPECT_FLOAT_EQ (processor.meter.releaseCoeff.load(), LevelMeter::coefficient (rate, 80.0f));
+
+    feed (1.0f, 1.0f);
+    feedFor (80.0, 0.0f, 0.0f);
+    EXPECT_NEAR (processor.meter.channels[0].level.load(), 0.3679f, 0.005f);
+
+    set (ParameterIds::meterStyle, 3.0f); // another style restores 300 ms
+    feed (0.0f, 0.0f);
+    EXPECT_FLOAT_EQ (processor.meter.releaseCoeff.load(), LevelMeter::coefficient (rate, 300.0f));
+}
+
+TEST_F (AudioMeter, SensitivityMovesTheFloor)
+{
+    EXPECT_NEAR (processor.meter.floorDb.load(), -23.4f, 1e-4f);
+    set (ParameterIds::sensitivity, 80.0f);
+    feed (0.0f, 0.0f);
+    EXPECT_NEAR (processor.meter.floorDb.load(), -32.0f, 1e-4f);
+    set (ParameterIds::sensitivity, 175.0f);
+    feed (0.0f, 0.0f);
+    EXPECT_NEAR (processor.meter.floorDb.load(), 8.85f, 1e-4f);
+    EXPECT_EQ (processor.meter.topDb.load(), 12.0f);
+}
+
+TEST_F (AudioMeter, DawOwnershipSilencesAndFreezes)
+{
+    feed (0.5f, 0.25f);
+    {
+        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
+        processor.audioOutbox.clear();
+    }
+
+    processor.mcuActive = true;
+    feedFor (500.0, 1.0f, 1.0f);
+    EXPECT_EQ (lastOutputPeak, 0.0f);
+    EXPECT_EQ (outboxSize(), 0u);
+    EXPECT_EQ (processor.meter.channels[0].level.load(), 0.5f);
+    EXPECT_EQ (processor.meter.channels[1].level.load(), 0.25f);
+}
+
+TEST_F (AudioMeter, MoreThanTwoChannelsMeasureTwoAndSilenceAll)
+{
+    feed (0.5f, 0.25f, blockSize, 4);
+    EXPECT_EQ (processor.meter.channels[0].level.load(), 0.5f);
+    EXPECT_EQ (processor.meter.channels[1].level.load(), 0.25f);
+    EXPECT_EQ (lastOutputPeak, 0.0f);
+}
+
+TEST_F (AudioMeter, EmptyBlocksOnlyCountTowardTheGate)
+{
+    feed (0.5f, 0.5f);
+    const double counter = processor.audioFrame.sampleCounter;
+    feed (1.0f, 1.0f, 0);
+    EXPECT_EQ (processor.meter.channels[0].level.load(), 0.5f);
+    EXPECT_EQ (processor.audioFrame.sampleCounter, counter);
+}
+
+TEST_F (AudioMeter, NonFiniteSamplesDoNotStickInTheMeter)
+{
+    feed (std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity());
+    EXPECT_TRUE (std::isfinite (processor.meter.channels[0].level.load()));
+    EXPECT_TRUE (std::isfinite (processor.meter.channels[1].level.load()));
+    feed (0.5f, 0.5f);
+    EXPECT_EQ (processor.meter.channels[0].level.load(), 0.5f);
+    EXPECT_EQ (processor.meter.channels[1].level.load(), 0.5f);
+}
+
+TEST_F (AudioMeter, StylesAndOrientationsPlaceTheColumns)
+{
+    struct Case
+    {
+        int style, orientation, channels;
+        const char* picture;
+    };
+
+    // Channel 0 at full scale lights six pads, channel 1 at -12 dB three.
+    const Case cases[] = {
+        {0, 0, 2, "........"
+                  "........"
+                  "#......."
+                  "#......."
+                  "#......."
+                  "##......"
+                  "##......"
+                  "##......"},
+        {0, 1, 2, "......##"
+                  "......##"
+                  "......##"
+                  ".......#"
+                  ".......#"
+                  ".......#"
+                  "........"
+                  "........"},
+        {1, 2, 2, "........"
+                  "........"
+                  "........"
+                  "######.."
+                  "###....."
+                  "........"
+                  "........"
+                  "........"},
+        {2, 3, 2, ".....###"
+                  "..######"
+                  "........"
+                  "........"
+                  "........"
+                  "........"
+                  "........"
+                  "........"},
+        {3, 0, 2, "........"
+                  "........"
+                  "####...."
+                  "####...."
+                  "####...."
+                  "########"
+                  "########"
+                  "########"},
+        {1, 0, 1, "........"
+                  "........"
+                  "...#...."
+                  "...#...."
+                  "...#...."
+                  "...#...."
+                  "...#...."
+                  "...#...."},
+        {3, 0, 1, "........"
+                  "........"
+                  "####...."
+                  "####...."
+                  "####...."
+                  "####...."
+                  "####...."
+                  "####...."},
+        {2, 0, 2, "........"
+                  "........"
+                  "......#."
+                  "......#."
+                  "......#."
+                  "......##"
+                  "......##"
+                  "......##"},
+    };
+
+    for (const auto& c : cases)
+    {
+        AppProcessor p;
+        p.setRateAndBufferSizeDetails (rate, blockSize);
+        p.prepareToPlay (rate, blockSize);
+        auto* style = p.parameters.getParameter (ParameterIds::meterStyle);
+        style->setValueNotifyingHost (style->convertTo0to1 ((float) c.style));
+        auto* orientation = p.parameters.getParameter (ParameterIds::orientation);
+        orientation->setValueNotifyingHost (orientation->convertTo0to1 ((float) c.orientation));
+
+        juce::AudioBuffer<float> buffer (c.channels, 2 * blockSize);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            buffer.setSample (0, i, 1.0f);
+
+            if (c.channels > 1)
+                buffer.setSample (1, i, 0.2512f);
+        }
+
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+
+        juce::String got;
+
+        for (int i = 0; i < 64; ++i)
+            got << (p.audioFrame.pads[(size_t) i] != 0 ? "#" : ".");
+
+        EXPECT_EQ (got, juce::String (c.picture)) << "style " << c.style << " orientation " << c.orientation
+                                                  << " channels " << c.channels;
+    }
+}
+
+TEST_F (AudioMeter, LeftStyleTurnedPutsTheRedTopPadInTheBottomRow)
+{
+    set (ParameterIds::meterStyle, 0.0f);
+    set (ParameterIds::orientation, 1.0f);
+    set (ParameterIds::boostDb, 12.0f); // full column
+    feed (1.0f, 0.0f);
+    feed (1.0f, 0.0f);
+    EXPECT_EQ (processor.audioFrame.pads[7 * 8 + 7], 0x1F);
+    EXPECT_EQ (processor.audioFrame.pads[0 * 8 + 7], 0x7F);
+}
+
+TEST_F (AudioMeter, FramesReachTheOutboxAtMostSixtyPerSecond)
+{
+    int messages = 0;
+
+    for (int b = 0; b < 100; ++b) // one second
+    {
+        feedChangingPicture (b);
+        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
+        messages += (int) processor.audioOutbox.size();
+        processor.audioOutbox.clear();
+    }
+
+    EXPECT_EQ (messages, 60);
+}
+
+TEST_F (AudioMeter, SteadySignalCostsNothingAfterItsFirstFrame)
+{
+    feedFor (100.0, 0.5f, 0.5f);
+    {
+        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
+        processor.audioOutbox.clear();
+    }
+
+    feedFor (100.0, 0.5f, 0.5f);
+    EXPECT_EQ (outboxSize(), 0u);
+
+    processor.fullFrameRequested = true;
+    feedFor (20.0, 0.5f, 0.5f);
+    ASSERT_EQ (outboxSize(), 1u);
+    EXPECT_EQ (processor.audioOutbox[0].size, 328);
+    EXPECT_FALSE (processor.fullFrameRequested.load());
+}
+
+TEST_F (AudioMeter, UndrainedOutboxStaysBounded)
+{
+    for (int b = 0; b < 3000; ++b)
+    {
+        feedChangingPicture (b);
+        ASSERT_LE (outboxSize(), AppProcessor::outboxBound);
+    }
+
+    EXPECT_GE (processor.audioOutbox.capacity(), AppProcessor::outboxBound);
+}
+
+TEST_F (AudioMeter, DroppedBacklogIsFollowedByAFullFrame)
+{
+    feedChangingPicture (0);
+    {
+        // A backlog at the bound, of messages nobody will ever see.
+        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
+        processor.audioOutbox.assign (AppProcessor::outboxBound, PendingMidiMessage {});
+    }
+
+    for (int b = 1; b < 10; ++b)
+        feedChangingPicture (b);
+
+    const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
+    ASSERT_FALSE (processor.audioOutbox.empty());
+
+    for (const auto& m : processor.audioOutbox)
+        EXPECT_GT (m.size, 0) << "the old backlog was kept";
+
+    EXPECT_EQ (processor.audioOutbox.front().size, 328);
+}
+
+TEST_F (AudioMeter, WarmProcessBlockAllocatesNothing)
+{
+    set (ParameterIds::boostDb, 6.0f);
+    set (ParameterIds::monoSum, 1.0f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    auto run = [&] (int blocks, int style)
+    {
+        set (ParameterIds::meterStyle, (float) style);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                buffer.setSample (0, i, (b % 3) == 0 ? 0.9f : 0.05f);
+                buffer.setSample (1, i, 0.3f);
+            }
+
+            processor.processBlock (buffer, midi);
+
+            if (b % 4 == 0) // the window drains now and then, by swapping
+            {
+                std::vector<PendingMidiMessage> scratch;
+                scratch.reserve (AppProcessor::outboxBound);
+                const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
+                processor.audioOutbox.swap (scratch);
+            }
+        }
+    };
+
+    run (50, 1);
+    run (50, 4);
+
+    for (int style = 0; style < 5; ++style)
+    {
+        set (ParameterIds::meterStyle, (float) style);
+        run (5, style); // warm each style
+
+        std::vector<PendingMidiMessage> scratch;
+        scratch.reserve (AppProcessor::outboxBound);
+
+        testenv::AllocationCounter counter;
+
+        for (int b = 0; b < 300; ++b)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                buffer.setSample (0, i, (b % 3) == 0 ? 0.9f : 0.05f);
+                buffer.setSample (1, i, 0.3f);
+            }
+
+            processor.processBlock (buffer, midi);
+        }
+
+        EXPECT_EQ (counter.count(), 0) << "style " << style;
+
+        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
+        processor.audioOutbox.clear();
+    }
+}
