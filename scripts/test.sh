@@ -1,10 +1,46 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs all the tests.
+# Installs what is needed, builds everything and runs all the tests:
+#   1. the program, its tests and benchmarks (GCC, Release);
+#   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+#      with the libFuzzer targets each running for a bounded time (clang);
+#   3. the threaded tests under ThreadSanitizer (clang).
+# The tests run under an Xvfb display this script starts itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
 scripts/setup.sh
+
+stage() { echo; echo "=== $* ==="; }
+
+stage "build"
 scripts/build.sh build -DLEDRA_BUILD_TESTS=ON -DLEDRA_BUILD_BENCH=ON
 
-cd build
-../scripts/with-display.sh ctest --output-on-failure --parallel 2 --timeout 300
+stage "tests"
+(cd build && "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 300)
+
+stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
+CC=clang-14 CXX=clang++-14 scripts/build.sh build-asan \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 \
+  -DLEDRA_SANITIZE=address -DLEDRA_FUZZ=ON -DLEDRA_BUILD_BENCH=OFF
+
+stage "tests and fuzzers under AddressSanitizer + UndefinedBehaviorSanitizer"
+# libX11 is preloaded so its lifetime allocations resolve to it for the
+# leak suppressions (JUCE would unload it before the leak check).
+(cd build-asan && \
+  LD_PRELOAD=libX11.so.6 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0 \
+  "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 600)
+
+stage "ThreadSanitizer build"
+CC=clang-14 CXX=clang++-14 scripts/build.sh build-tsan \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEDRA_SANITIZE=thread -DLEDRA_BUILD_BENCH=OFF
+
+stage "threaded tests under ThreadSanitizer"
+(cd build-tsan && \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp \
+  "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 600 -R Threaded)
+
+stage "all tests passed"

@@ -102,7 +102,7 @@ TEST_F (AudioOutput, FailedSendDropsTheQueueAndAsksForAFullFrame)
                juce::StringArray (juce::String::fromUTF8 ("ERROR: MIDI send failed in audio mode \xe2\x80\x94 device may have disconnected (queue depth: 7)")));
 }
 
-TEST_F (AudioOutput, AudioPictureReachesTheLaunchpadEndToEnd)
+TEST_F (AudioOutput, ThreadedAudioPictureReachesTheLaunchpad)
 {
     startWithLaunchpad();
     setParameter (ledra::ParameterIds::meterStyle, 2.0f);  // Right

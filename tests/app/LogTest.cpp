@@ -8,34 +8,34 @@
 
 namespace
 {
-    juce::File freshLogFile()
+juce::File freshLogFile()
+{
+    auto file = getLogFile();
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    return file;
+}
+
+/** Lines "line 00000" .. of a fixed width, so sizes are easy to reason about. */
+juce::String numberedLines (int count)
+{
+    std::string text;
+    char line[16];
+
+    for (int i = 0; i < count; ++i)
     {
-        auto file = getLogFile();
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        return file;
+        std::snprintf (line, sizeof (line), "line %05d\n", i);
+        text += line;
     }
 
-    /** Lines "line 00000" .. of a fixed width, so sizes are easy to reason about. */
-    juce::String numberedLines (int count)
-    {
-        std::string text;
-        char line[16];
+    return juce::String (text);
+}
 
-        for (int i = 0; i < count; ++i)
-        {
-            std::snprintf (line, sizeof (line), "line %05d\n", i);
-            text += line;
-        }
-
-        return juce::String (text);
-    }
-
-    /** Writes text exactly as given (no line-ending conversion). */
-    void writeText (const juce::File& file, const juce::String& text)
-    {
-        ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
-    }
+/** Writes text exactly as given (no line-ending conversion). */
+void writeText (const juce::File& file, const juce::String& text)
+{
+    ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+}
 } // namespace
 
 TEST (Log, FileLivesInTheProgramsDataFolder)
@@ -55,9 +55,9 @@ TEST (Log, PrefixIsLocalTimeWithMillisecondsAndTwoSpaces)
         const char* expected;
     };
 
-    for (const auto& c : { Case { 9, 5, 3, 7, "09:05:03.007  " },
-                           Case { 0, 0, 0, 0, "00:00:00.000  " },
-                           Case { 23, 59, 59, 999, "23:59:59.999  " } })
+    for (const auto& c : {Case {9, 5, 3, 7, "09:05:03.007  "},
+                          Case {0, 0, 0, 0, "00:00:00.000  "},
+                          Case {23, 59, 59, 999, "23:59:59.999  "}})
     {
         const juce::Time time (2026, 11, 13, c.hours, c.minutes, c.seconds, c.millis, true);
         EXPECT_EQ (logLinePrefix (time), c.expected);
@@ -129,21 +129,21 @@ TEST (Log, CapTrimsToTheLimit)
     EXPECT_TRUE (file.loadFileAsString().endsWith ("line 59999\n"));
 }
 
-TEST (Log, TrimmingWhileWritingKeepsEveryLineWhole)
+TEST (Log, ThreadedTrimmingWhileWritingKeepsEveryLineWhole)
 {
     auto file = freshLogFile();
     TrimmableFileLogger logger (file, "banner", 131072);
     juce::Logger::setCurrentLogger (&logger);
 
     const auto payload = juce::String::repeatedString ("abcdefghij", 20);
-    std::atomic<bool> done { false };
+    std::atomic<bool> done {false};
 
-    std::thread writer ([&] {
+    std::thread writer ([&]
+                        {
         for (int i = 0; i < 4000; ++i)
             logLine ("entry " + payload);
 
-        done = true;
-    });
+        done = true; });
 
     while (! done)
         trimLog (20000);

@@ -1,6 +1,6 @@
+#include "grid/LedFrame.h"
 #include "TestEnvironment.h"
 #include "grid/LaunchpadProtocol.h"
-#include "grid/LedFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +8,18 @@ using namespace ledra;
 
 namespace
 {
-    std::vector<std::vector<juce::uint8>> render (LedFrame& frame)
-    {
-        juce::MidiBuffer out;
-        const int count = frame.renderChanges (out);
-        std::vector<std::vector<juce::uint8>> messages;
+std::vector<std::vector<juce::uint8>> render (LedFrame& frame)
+{
+    juce::MidiBuffer out;
+    const int count = frame.renderChanges (out);
+    std::vector<std::vector<juce::uint8>> messages;
 
-        for (const auto event : out)
-            messages.emplace_back (event.data, event.data + event.numBytes);
+    for (const auto event : out)
+        messages.emplace_back (event.data, event.data + event.numBytes);
 
-        EXPECT_EQ (count, (int) messages.size());
-        return messages;
-    }
+    EXPECT_EQ (count, (int) messages.size());
+    return messages;
+}
 } // namespace
 
 TEST (LedFrame, ResetSetsTheDocumentedState)
@@ -55,7 +55,7 @@ TEST (LedFrame, FullFrameAfterResetIsOne328ByteMessageInPadOrder)
     const auto& m = messages[0];
     ASSERT_EQ (m.size(), 328u);
     EXPECT_EQ (std::vector<juce::uint8> (m.begin(), m.begin() + 7),
-               (std::vector<juce::uint8> { 0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03 }));
+               (std::vector<juce::uint8> {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03}));
     EXPECT_EQ (m.back(), 0xF7);
 
     for (int row = 0; row < 8; ++row)
@@ -77,7 +77,7 @@ TEST (LedFrame, FullFrameAfterResetIsOne328ByteMessageInPadOrder)
         }
     }
 
-    EXPECT_EQ (m[7 + 2], 127); // red top-left
+    EXPECT_EQ (m[7 + 2], 127);          // red top-left
     EXPECT_EQ (m[7 + 63 * 5 + 3], 127); // green bottom-right
     EXPECT_EQ (frame.sent, frame.pads);
 }
@@ -100,7 +100,7 @@ TEST (LedFrame, SingleChangedPadIsThirteenBytes)
 
     const auto messages = render (frame);
     ASSERT_EQ (messages.size(), 1u);
-    EXPECT_EQ (messages[0], (std::vector<juce::uint8> { 0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03, 0x03, 0x0B, 93, 40, 0, 0xF7 }));
+    EXPECT_EQ (messages[0], (std::vector<juce::uint8> {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03, 0x03, 0x0B, 93, 40, 0, 0xF7}));
 }
 
 TEST (LedFrame, CodesAreComparedNotColours)
@@ -130,7 +130,7 @@ TEST (LedFrame, SetPadIgnoresCellsOutsideTheGrid)
     LedFrame frame;
     const auto before = frame.pads;
 
-    for (auto [row, column] : { std::pair { -1, 0 }, { 0, -1 }, { 8, 0 }, { 0, 8 } })
+    for (auto [row, column] : {std::pair {-1, 0}, {0, -1}, {8, 0}, {0, 8}})
         frame.setPad (row, column, 0x1F);
 
     EXPECT_EQ (frame.pads, before);
@@ -141,7 +141,7 @@ TEST (LedFrame, SetPadByNoteMapsGridIndicesAndDropsButtons)
     LedFrame frame;
     const auto before = frame.pads;
 
-    for (int note : { 91, 89, 19, 10, 99, 0, 9, 255 })
+    for (int note : {91, 89, 19, 10, 99, 0, 9, 255})
         frame.setPadByNote ((std::uint8_t) note, 0x1F);
 
     EXPECT_EQ (frame.pads, before);
@@ -167,7 +167,7 @@ TEST (LedFrame, AdmitFrameAt48kSixtyFramesAnd512SampleBlocks)
             admitted.push_back (block);
 
     ASSERT_GE (admitted.size(), 8u);
-    EXPECT_EQ (std::vector<int> (admitted.begin(), admitted.begin() + 8), (std::vector<int> { 2, 4, 5, 7, 8, 10, 11, 13 }));
+    EXPECT_EQ (std::vector<int> (admitted.begin(), admitted.begin() + 8), (std::vector<int> {2, 4, 5, 7, 8, 10, 11, 13}));
     EXPECT_EQ (frame.samplesPerFrame, 800.0);
     EXPECT_NEAR ((double) admitted.size() / blocks, 0.64, 0.01);
 }
@@ -190,6 +190,9 @@ TEST (LedFrame, AdmitFrameLetsEveryLongBlockThroughButOneFrameEach)
 
 TEST (LedFrame, WarmFrameIntoReservedBufferAllocatesNothing)
 {
+    if (! testenv::AllocationCounter::available())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
     LedFrame frame;
     juce::MidiBuffer out;
     out.ensureSize (4096);

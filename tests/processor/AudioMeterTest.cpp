@@ -430,6 +430,9 @@ TEST_F (AudioMeter, DroppedBacklogIsFollowedByAFullFrame)
 
 TEST_F (AudioMeter, WarmProcessBlockAllocatesNothing)
 {
+    if (! testenv::AllocationCounter::available())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
     set (ParameterIds::boostDb, 6.0f);
     set (ParameterIds::monoSum, 1.0f);
     juce::AudioBuffer<float> buffer (2, 512);

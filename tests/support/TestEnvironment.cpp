@@ -8,14 +8,28 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LEDRA_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define LEDRA_COUNT_ALLOCATIONS 0
+#endif
+#endif
+
+#ifndef LEDRA_COUNT_ALLOCATIONS
+#define LEDRA_COUNT_ALLOCATIONS 1
+#endif
+
 namespace
 {
 thread_local long allocationsOnThisThread = 0;
 thread_local int countersArmed = 0;
 } // namespace
 
+#if LEDRA_COUNT_ALLOCATIONS
 // Counting allocator for the no-allocation checks; it only counts, so the
-// rest of the tests see the normal allocator.
+// rest of the tests see the normal allocator. Sanitizer builds keep their
+// own allocator and skip those checks.
 void* operator new (std::size_t size)
 {
     if (countersArmed > 0)
@@ -61,6 +75,7 @@ void operator delete[] (void* p, std::size_t) noexcept
 {
     std::free (p);
 }
+#endif
 
 namespace testenv
 {
@@ -139,6 +154,11 @@ AllocationCounter::AllocationCounter()
 AllocationCounter::~AllocationCounter()
 {
     --countersArmed;
+}
+
+bool AllocationCounter::available()
+{
+    return LEDRA_COUNT_ALLOCATIONS != 0;
 }
 
 long AllocationCounter::count() const

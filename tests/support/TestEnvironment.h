@@ -38,6 +38,9 @@ public:
 
     long count() const;
 
+    /** False in sanitizer builds, which keep their own allocator. */
+    static bool available();
+
 private:
     long start = 0;
 };

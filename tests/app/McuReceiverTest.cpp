@@ -1,0 +1,280 @@
+#include "WindowFixture.h"
+#include "app/MidiRing.h"
+
+#include <thread>
+
+namespace
+{
+const juce::String portName = "LoopBe Internal MIDI";
+
+juce::StringArray strings (std::initializer_list<juce::String> items)
+{
+    juce::StringArray result;
+
+    for (const auto& item : items)
+        result.add (item);
+
+    return result;
+}
+
+/** Sends from a thread of its own, as the MIDI input thread would deliver. */
+void sendFromAnotherThread (sim::InputDevice& input, const std::vector<std::vector<int>>& messages)
+{
+    std::thread sender ([&]
+                        {
+            for (const auto& bytes : messages)
+            {
+                std::vector<juce::uint8> data (bytes.begin(), bytes.end());
+                input.send (juce::MidiMessage (data.data(), (int) data.size()));
+            } });
+    sender.join();
+}
+} // namespace
+
+class McuReceiver : public WindowFixture
+{
+protected:
+    void openPort()
+    {
+        port = devices.addVirtualPort (portName);
+        startWindow();
+        window->openMcuPort (portName);
+        ASSERT_TRUE (port.input->isListening());
+    }
+
+    sim::Devices::VirtualPort port;
+};
+
+TEST_F (McuReceiver, SuccessfulOpenLogsInOrderAndTakesTheLaunchpad)
+{
+    port = devices.addVirtualPort (portName);
+    startWindow();
+    const int start = lines().size();
+    processor().mcuActive = false;
+    window->dawFrame.setPad (0, 0, 0x1F);
+    window->dawFrame.sent.fill (0);
+
+    window->openMcuPort (portName);
+    EXPECT_EQ (linesSince (start),
+               strings ({"MCU port closed: (none)",
+                         "MCU input opened: " + portName,
+                         "MCU output opened: " + portName,
+                         juce::String::fromUTF8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the Launchpad as both input and output.")}));
+    EXPECT_TRUE (port.input->isListening());
+    EXPECT_NE (window->mcuOutput, nullptr);
+    EXPECT_EQ (window->openMcuPortName, portName);
+    EXPECT_TRUE (processor().mcuActive.load());
+    EXPECT_EQ (window->dawFrame.pads[0], 0);
+    EXPECT_EQ (window->dawFrame.sent[0], 0xFF);
+    EXPECT_EQ (window->probeRemaining.load(), 20);
+
+    // Reopening closes the open port first, by name.
+    const int beforeReopen = lines().size();
+    window->openMcuPort (portName);
+    EXPECT_EQ (linesSince (beforeReopen)[0], "MCU port closed: " + portName);
+}
+
+TEST_F (McuReceiver, CloseWithNothingOpen)
+{
+    startWindow();
+    processor().mcuActive = true;
+    const int start = lines().size();
+    window->closeMcuPort();
+    EXPECT_EQ (linesSince (start), strings ({"MCU port closed: (none)"}));
+    EXPECT_FALSE (processor().mcuActive.load());
+}
+
+TEST_F (McuReceiver, ClosingStopsDeliveryAndSendsNothingOnThePort)
+{
+    openPort();
+    window->closeMcuPort();
+    EXPECT_FALSE (port.input->isListening());
+    EXPECT_FALSE (port.input->send ({0xD0, 0x35}));
+    EXPECT_EQ (window->mcuState.level[3].load(), 0);
+    EXPECT_TRUE (port.output->messages().empty()); // the receiver only listens
+    EXPECT_TRUE (window->openMcuPortName.isEmpty());
+}
+
+TEST_F (McuReceiver, RefusesTheLaunchpadsOwnPortEvenWithAnInputOfThatName)
+{
+    addLaunchpad ("lp-out", "Launchpad Mini MK3");
+    devices.addInput ("Launchpad Mini MK3", "lp-in");
+    devices.rememberDefaultOutput ("lp-out");
+    startWindow();
+    const int start = lines().size();
+
+    window->openMcuPort ("Launchpad Mini MK3");
+    EXPECT_EQ (linesSince (start),
+               strings ({"MCU port closed: (none)",
+                         juce::String::fromUTF8 ("BLOCKED: refusing to open \"Launchpad Mini MK3\" as MCU port \xe2\x80\x94 it is already the Launchpad output device.")}));
+    EXPECT_EQ (devices.openInputCount(), 0);
+    EXPECT_EQ (window->mcuOutput, nullptr);
+    EXPECT_FALSE (processor().mcuActive.load());
+}
+
+TEST_F (McuReceiver, InputWithoutOutputStillOpens)
+{
+    devices.addInput ("DAW out", "daw-in");
+    startWindow();
+    const int start = lines().size();
+    window->openMcuPort ("DAW out");
+    const auto logged = linesSince (start);
+    EXPECT_EQ (logged[1], "MCU input opened: DAW out");
+    EXPECT_EQ (logged.size(), 3);
+    EXPECT_TRUE (logged[2].startsWith ("NOTE: "));
+    EXPECT_EQ (window->openMcuPortName, "DAW out");
+}
+
+TEST_F (McuReceiver, OutputWithoutInputLeavesThePortClosed)
+{
+    devices.addOutput ("Half port", "half-out", std::make_shared<sim::RecordingOutput>());
+    startWindow();
+    const int start = lines().size();
+    window->openMcuPort ("Half port");
+    EXPECT_EQ (linesSince (start), strings ({"MCU port closed: (none)", "MCU output opened: Half port"}));
+    EXPECT_EQ (window->mcuInput, nullptr);
+    EXPECT_TRUE (window->openMcuPortName.isEmpty());
+    EXPECT_FALSE (processor().mcuActive.load());
+}
+
+TEST_F (McuReceiver, NamesAreComparedExactly)
+{
+    devices.addVirtualPort (portName);
+    startWindow();
+    window->openMcuPort (portName.toLowerCase());
+    EXPECT_EQ (window->mcuInput, nullptr);
+    EXPECT_EQ (window->mcuOutput, nullptr);
+}
+
+TEST_F (McuReceiver, ThreadedDecodesFromTheMidiThread)
+{
+    openPort();
+    nowMs = 4242.0;
+    sendFromAnotherThread (*port.input, {{0xD0, 0x35}});
+    EXPECT_EQ (window->mcuState.level[3].load(), 5);
+    EXPECT_EQ (window->mcuState.lastMessageMs.load(), 4242.0);
+
+    sendFromAnotherThread (*port.input, {{0xD0, 0x3E}});
+    EXPECT_TRUE (window->mcuState.overload[3].load());
+    EXPECT_EQ (window->mcuState.level[3].load(), 5);
+    sendFromAnotherThread (*port.input, {{0xD0, 0x3F}});
+    EXPECT_FALSE (window->mcuState.overload[3].load());
+
+    sendFromAnotherThread (*port.input, {{0xDF, 0x47}});
+    EXPECT_EQ (window->mcuState.level[4].load(), 7);
+
+    nowMs = 9999.0;
+    sendFromAnotherThread (*port.input, {{0x90, 0x02, 0x7F}});
+    EXPECT_TRUE (window->mcuState.armed[2].load());
+    sendFromAnotherThread (*port.input, {{0x80, 0x02, 0x40}});
+    EXPECT_FALSE (window->mcuState.armed[2].load());
+    EXPECT_EQ (window->mcuState.lastMessageMs.load(), 4242.0);
+
+    EXPECT_EQ (window->inboundCount.load(), 6);
+    EXPECT_TRUE (describeMidiRing().endsWith ("  80 02 40\n"));
+}
+
+TEST_F (McuReceiver, OtherMessagesOnlyCount)
+{
+    openPort();
+    sendFromAnotherThread (*port.input, {{0x90, 0x08, 0x7F}, {0xB0, 0x10, 0x41}});
+    EXPECT_EQ (window->inboundCount.load(), 2);
+
+    for (int s = 0; s < 8; ++s)
+    {
+        EXPECT_EQ (window->mcuState.level[(size_t) s].load(), 0);
+        EXPECT_FALSE (window->mcuState.armed[(size_t) s].load());
+    }
+
+    EXPECT_EQ (window->mcuState.lastMessageMs.load(), 0.0);
+}
+
+TEST_F (McuReceiver, ProbeLogsTheFirstTwentyAfterEveryOpen)
+{
+    openPort();
+    const int start = lines().size();
+    std::vector<std::vector<int>> messages;
+
+    for (int i = 0; i < 21; ++i)
+        messages.push_back ({0xD0, 0x30 + (i % 14)});
+
+    sendFromAnotherThread (*port.input, messages);
+    const auto logged = linesSince (start);
+    ASSERT_EQ (logged.size(), 20);
+    EXPECT_EQ (logged[0], "PROBE[1/20] d0 30");
+    EXPECT_EQ (logged[19], "PROBE[20/20] d0 35");
+
+    window->openMcuPort (portName);
+    const int afterReopen = lines().size();
+    sendFromAnotherThread (*port.input, {{0x90, 0x02, 0x7F}});
+    EXPECT_EQ (linesSince (afterReopen), strings ({"PROBE[1/20] 90 02 7f"}));
+}
+
+TEST_F (McuReceiver, LongSysExProbeLineIsCut)
+{
+    openPort();
+    const int start = lines().size();
+    std::vector<int> sysex {0xF0};
+
+    for (int i = 0; i < 998; ++i)
+        sysex.push_back (i & 0x7F);
+
+    sysex.push_back (0xF7);
+    sendFromAnotherThread (*port.input, {sysex});
+
+    const auto logged = linesSince (start);
+    ASSERT_EQ (logged.size(), 1);
+    EXPECT_TRUE (logged[0].startsWith ("PROBE[1/20] f0 00 01 02 "));
+    EXPECT_TRUE (logged[0].endsWith (" ... (1000 bytes)")) << logged[0];
+    EXPECT_LT (logged[0].length(), 200);
+    EXPECT_EQ (window->inboundCount.load(), 1);
+}
+
+TEST_F (McuReceiver, ReopenCallbackOpensTheStoredPort)
+{
+    port = devices.addVirtualPort (portName);
+    startWindow();
+    storePortName (portName);
+    processor().reopenMcuPort();
+    EXPECT_TRUE (port.input->isListening());
+
+    storePortName ({});
+    processor().reopenMcuPort();
+    EXPECT_FALSE (port.input->isListening());
+}
+
+TEST_F (McuReceiver, ThreadedFloodWhileTheMessageThreadRenders)
+{
+    addLaunchpad ("lp-1");
+    devices.rememberDefaultOutput ("lp-1");
+    openPort();
+    setMode (ledra::dawMode);
+    storePortName (portName);
+    tick (3);
+
+    std::atomic<bool> done {false};
+    std::thread daw ([&]
+                     {
+        for (int i = 0; i < 20000; ++i)
+        {
+            port.input->send ({ 0xD0, ((i % 8) << 4) | (i % 16) });
+
+            if (i % 97 == 0)
+                port.input->send ({ 0x90, i % 8, (i / 97) % 2 == 0 ? 0x7F : 0x00 });
+        }
+
+        done = true; });
+
+    while (! done)
+    {
+        nowMs = nowMs + 8.0;
+        tick();
+    }
+
+    daw.join();
+
+    for (int s = 0; s < 8; ++s)
+        EXPECT_LE (window->mcuState.level[(size_t) s].load(), 13);
+
+    EXPECT_GT (launchpads[0]->lightingMessageCount(), 0);
+}

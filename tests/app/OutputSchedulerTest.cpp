@@ -1,0 +1,268 @@
+#include "WindowFixture.h"
+#include "grid/LaunchpadProtocol.h"
+
+#include <thread>
+
+namespace
+{
+const juce::String portName = "LoopBe Internal MIDI";
+using Colour = sim::Launchpad::Colour;
+
+juce::StringArray strings (std::initializer_list<juce::String> items)
+{
+    juce::StringArray result;
+
+    for (const auto& item : items)
+        result.add (item);
+
+    return result;
+}
+
+ledra::PendingMidiMessage onePad (int note)
+{
+    const juce::uint8 bytes[] = {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03, 0x03, (juce::uint8) note, 5, 5, 5, 0xF7};
+    ledra::PendingMidiMessage message;
+    message.store (bytes, (int) sizeof (bytes));
+    return message;
+}
+
+const juce::String toDaw = juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 DAW");
+const juce::String toAudio = juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 Audio");
+} // namespace
+
+class OutputScheduler : public WindowFixture
+{
+protected:
+    void startWithLaunchpad()
+    {
+        launchpad = addLaunchpad ("lp-1");
+        devices.rememberDefaultOutput ("lp-1");
+        startWindow();
+        tick (2);
+    }
+
+    std::shared_ptr<sim::Launchpad> launchpad;
+};
+
+TEST_F (OutputScheduler, IdleWritesNoRateLinesButStillResetsAndTrims)
+{
+    startWindow();
+    window->audioSentCount = 0;
+    window->mcuSentCount = 0;
+    tick (119);
+    EXPECT_EQ (window->rateTicks, 119);
+    tick();
+    EXPECT_EQ (window->rateTicks, 0);
+    EXPECT_EQ (window->logCheckTicks, 1);
+    EXPECT_EQ (countLines ("RATE in="), 0);
+
+    // A log over the cap is trimmed once every 7200 ticks.
+    {
+        juce::FileOutputStream out (getLogFile());
+        const auto filler = juce::String::repeatedString ("x", 99) + "\n";
+
+        for (int i = 0; i < 6000; ++i)
+            out << filler;
+    }
+
+    ASSERT_GT (getLogFile().getSize(), 524288);
+    tick (7200 - 120 - 1);
+    EXPECT_GT (getLogFile().getSize(), 524288);
+    tick();
+    EXPECT_LE (getLogFile().getSize(), 524288);
+    EXPECT_EQ (window->logCheckTicks, 0);
+}
+
+TEST_F (OutputScheduler, RateLineWithOnlyInboundTraffic)
+{
+    startWindow();
+    window->inboundCount = 5;
+    tick (120);
+    EXPECT_EQ (lines()[lines().size() - 1], "RATE in=5 audio=0 mcu=0 mcu_queue=0 audio_queue=0");
+    EXPECT_EQ (window->inboundCount.load(), 0);
+
+    window->audioSentCount = 7;
+    window->mcuSentCount = 2;
+    tick (120);
+    EXPECT_EQ (lines()[lines().size() - 1], "RATE in=0 audio=7 mcu=2 mcu_queue=0 audio_queue=0");
+    EXPECT_EQ (window->audioSentCount, 0);
+    EXPECT_EQ (window->mcuSentCount, 0);
+}
+
+TEST_F (OutputScheduler, StartingInDawModeSwitchesOnTheFirstTickAfterTheTakeover)
+{
+    addLaunchpad ("lp-1");
+    devices.rememberDefaultOutput ("lp-1");
+    startWindow();
+    setMode (ledra::dawMode);
+
+    tick (2);
+    EXPECT_EQ (countLines (toDaw), 0);
+    EXPECT_FALSE (window->dawModeActive);
+    tick();
+    EXPECT_EQ (countLines (toDaw), 1);
+    EXPECT_TRUE (window->dawModeActive);
+    EXPECT_TRUE (processor().mcuActive.load());
+    tick (10);
+    EXPECT_EQ (countLines (toDaw), 1);
+}
+
+TEST_F (OutputScheduler, StartingInAudioModeWritesNothing)
+{
+    startWindow();
+    tick (10);
+    EXPECT_EQ (countLines ("MODE SWITCH"), 0);
+    EXPECT_FALSE (window->dawModeActive);
+}
+
+TEST_F (OutputScheduler, EmptyPortNameMakesNoOpenAttempt)
+{
+    startWindow();
+    setMode (ledra::dawMode);
+    const int start = lines().size();
+    tick (20);
+    EXPECT_EQ (linesSince (start), strings ({toDaw}));
+    EXPECT_TRUE (processor().mcuActive.load()); // owned by the DAW path though no port is open
+}
+
+TEST_F (OutputScheduler, StoredPortThatCannotOpenIsRetriedEveryTick)
+{
+    startWindow();
+    storePortName ("Nowhere");
+    setMode (ledra::dawMode);
+    tick (5);
+    EXPECT_EQ (countLines ("MCU port closed: (none)"), 5);
+    EXPECT_FALSE (processor().mcuActive.load());
+
+    // Once the port appears it is opened, and then no longer retried.
+    auto port = devices.addVirtualPort ("Nowhere");
+    tick (5);
+    EXPECT_TRUE (port.input->isListening());
+    EXPECT_EQ (countLines ("MCU input opened: Nowhere"), 1);
+    EXPECT_TRUE (processor().mcuActive.load());
+}
+
+TEST_F (OutputScheduler, SwitchingToAudioWithoutALaunchpad)
+{
+    auto port = devices.addVirtualPort (portName);
+    startWindow();
+    storePortName (portName);
+    setMode (ledra::dawMode);
+    tick();
+    ASSERT_TRUE (port.input->isListening());
+
+    processor().fullFrameRequested = false;
+    setMode (ledra::audioMode);
+    const int start = lines().size();
+    tick();
+    EXPECT_EQ (linesSince (start), strings ({toAudio, "MCU port closed: " + portName}));
+    EXPECT_FALSE (port.input->isListening());
+    EXPECT_FALSE (processor().mcuActive.load());
+    EXPECT_TRUE (processor().fullFrameRequested.load());
+    EXPECT_FALSE (window->dawModeActive);
+}
+
+TEST_F (OutputScheduler, SwitchingToAudioDarkensWhatTheDawPathLit)
+{
+    startWithLaunchpad();
+    auto port = devices.addVirtualPort (portName);
+    storePortName (portName);
+    setMode (ledra::dawMode);
+    tick();
+    port.input->send ({0xD0, 0x0D}); // strip 0 full
+    port.input->send ({0xD0, 0x76}); // strip 7 level 6
+    tick();
+    EXPECT_EQ (launchpad->litPadCount(), 8 + 5);
+
+    setMode (ledra::audioMode);
+    tick();
+    EXPECT_EQ (launchpad->litPadCount(), 0) << launchpad->describeGrid();
+}
+
+TEST_F (OutputScheduler, FailedDarkOutIsLoggedAndTheSwitchCompletes)
+{
+    startWithLaunchpad();
+    auto port = devices.addVirtualPort (portName);
+    storePortName (portName);
+    setMode (ledra::dawMode);
+    tick();
+    port.input->send ({0xD0, 0x0D});
+    tick();
+
+    devices.unplug ("lp-1");
+    setMode (ledra::audioMode);
+    EXPECT_NO_THROW (tick());
+    EXPECT_EQ (countLines ("ERROR: MIDI send failed during mode switch"), 1);
+    EXPECT_FALSE (port.input->isListening());
+    EXPECT_FALSE (window->dawModeActive);
+}
+
+TEST_F (OutputScheduler, DawTickSendsAtMostTwentyAndFillsThePreviewUpright)
+{
+    startWithLaunchpad();
+    setMode (ledra::dawMode);
+    setParameter (ledra::ParameterIds::orientation, 1.0f);
+    tick();
+
+    for (int i = 0; i < 25; ++i)
+        window->mcuQueue.push_back (onePad (11 + i % 8));
+
+    window->mcuState.handleMessage (std::array<std::uint8_t, 2> {0xD0, 0x2D}.data(), 2, nowMs.load()); // strip 2 full
+    const int before = launchpad->sendCount.load();
+    const int sentBefore = window->mcuSentCount;
+    window->renderDawTick();
+
+    EXPECT_EQ (launchpad->sendCount.load() - before, 20);
+    EXPECT_EQ (window->mcuQueue.size(), 6u); // 25 + the new frame, 20 sent
+    EXPECT_EQ (window->mcuSentCount - sentBefore, 20);
+
+    const auto& preview = processor().dawPreview;
+
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ (preview[(size_t) (k * 8 + 2)], ledra::meterRowColours[(size_t) k]) << k;
+
+    EXPECT_EQ (preview[7 * 8 + 3], 0);
+    EXPECT_EQ (window->dawFrame.pads[7 * 8 + 5], 0x1F); // the device picture is turned
+}
+
+TEST_F (OutputScheduler, DawQueueIsDroppedWithoutALaunchpad)
+{
+    startWindow();
+    setMode (ledra::dawMode);
+    tick();
+    window->mcuQueue.push_back (onePad (11));
+    tick();
+    EXPECT_TRUE (window->mcuQueue.empty());
+}
+
+TEST_F (OutputScheduler, FailedDawSendIsLoggedAndRepaintedAfterReconnect)
+{
+    startWithLaunchpad();
+    auto port = devices.addVirtualPort (portName);
+    storePortName (portName);
+    setMode (ledra::dawMode);
+    tick();
+
+    port.input->send ({0xD0, 0x0D});
+    tick();
+    EXPECT_EQ (launchpad->litPadsInColumn (0), 8);
+
+    devices.unplug ("lp-1");
+    port.input->send ({0xD0, 0x05}); // strip 0 falls to 5 while unplugged
+    port.input->send ({0xD0, 0x19}); // strip 1 at 9
+    nowMs = nowMs + 200.0;
+    window->mcuQueue.push_back (onePad (11));
+    const int start = lines().size();
+    EXPECT_NO_THROW (tick());
+    const auto logged = linesSince (start);
+    ASSERT_EQ (logged.size(), 1);
+    EXPECT_TRUE (logged[0].startsWith (juce::String::fromUTF8 ("ERROR: MIDI send failed in MCU mode \xe2\x80\x94 device may have disconnected (queue depth: ")));
+    EXPECT_TRUE (window->mcuQueue.empty());
+
+    // Back again, after a power cycle: the current picture is sent whole.
+    devices.unplug ("lp-1", false);
+    launchpad->receive (ledra::allPadsColourMessage (0, 0, 0));
+    tick();
+    EXPECT_EQ (launchpad->litPadsInColumn (0), 5) << launchpad->describeGrid();
+    EXPECT_EQ (launchpad->litPadsInColumn (1), 6);
+}
