@@ -2,6 +2,7 @@
 
 #include "ui/Palette.h"
 #include "ui/Resources.h"
+#include "ui/TextHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
