@@ -15,7 +15,9 @@ for n in $(seq 90 150); do
   fi
 done
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: otherwise the server resets when the readiness probe disconnects,
+# and a window manager connecting during the reset fails to start.
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 

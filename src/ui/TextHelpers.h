@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace ledra
+{
+
+/** The words that setup texts set in the strong style, in the order they are
+    searched for. Built once, on first use. */
+const juce::StringArray& emphasisKeywords();
+
+/** Appends text to target: every occurrence of an emphasis keyword (matched
+    case-sensitively) in the strong font and colour, the rest in the plain ones. */
+void appendWithKeywords (juce::AttributedString& target,
+                         const juce::String& text,
+                         const juce::Font& plainFont,
+                         const juce::Font& strongFont,
+                         juce::Colour plainColour,
+                         juce::Colour strongColour);
+
+/** Width of the text set on one line in the font: the bounding box of its
+    glyphs, whitespace included. */
+float textWidth (const juce::Font& font, const juce::String& text);
+
+} // namespace ledra
