@@ -1,0 +1,14 @@
+#include "ui/CleanDeviceSelector.h"
+
+CleanDeviceSelector::CleanDeviceSelector (juce::AudioDeviceManager& manager)
+    : juce::AudioDeviceSelectorComponent (manager,
+                                          0,     // minimum input channels
+                                          2,     // maximum input channels
+                                          0,     // minimum output channels
+                                          0,     // maximum output channels: the output is always silent
+                                          false, // MIDI inputs
+                                          false, // MIDI output
+                                          true,  // channels as stereo pairs
+                                          false) // advanced options shown, not behind a button
+{
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+/** JUCE's device selector trimmed to what the audio meter reads: the device
+    type (when there is a choice), the device, up to two input channels as a
+    stereo pair, sample rate and buffer size. No outputs, no MIDI. */
+class CleanDeviceSelector : public juce::AudioDeviceSelectorComponent
+{
+public:
+    explicit CleanDeviceSelector (juce::AudioDeviceManager& manager);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CleanDeviceSelector)
+};
