@@ -6,6 +6,8 @@
 #include "grid/LaunchpadProtocol.h"
 #include "processor/AppProcessor.h"
 #include "processor/ParameterIds.h"
+#include "ui/HelpPanel.h"
+#include "ui/SettingsPanel.h"
 
 #include <algorithm>
 
@@ -81,6 +83,8 @@ AppWindow::AppWindow (MidiDevices& devices, Clock clockToUse)
     {
         processor->audioDeviceManager = &pluginHolder->deviceManager;
         processor->midiDevices = &midiDevices;
+        processor->openAudioSettings = [this]
+        { SettingsPanel::showDialog (pluginHolder->deviceManager); };
         processor->reopenMcuPort = [this]
         {
             if (mcuSettings != nullptr)
@@ -123,10 +127,29 @@ AppWindow::AppWindow (MidiDevices& devices, Clock clockToUse)
 
 AppWindow::~AppWindow()
 {
+    closeDialogs();
     releaseLaunchpad();
     midiDevices.removeChangeListener (this);
     clearContentComponent();
     midiDevices.attachDeviceManager (nullptr);
+}
+
+void AppWindow::closeDialogs()
+{
+    // The audio settings refer to the device manager and the guide was drawn
+    // with the editor's fonts: neither may outlive the window.
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+    {
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+        {
+            auto* content = dialog->getContentComponent();
+
+            if (dynamic_cast<SettingsPanel*> (content) != nullptr || dynamic_cast<ledra::HelpPanel*> (content) != nullptr)
+                delete dialog;
+        }
+    }
 }
 
 ledra::AppProcessor* AppWindow::getAppProcessor() const

@@ -99,6 +99,9 @@ public:
     bool launchpadReleased = false;
     bool dawModeActive = false;
 
+    /** Closes the program's dialogs (setup guide, audio settings), if open. */
+    static void closeDialogs();
+
 private:
     void sendTakeoverBody();
     void switchToDaw (ledra::AppProcessor& processor);

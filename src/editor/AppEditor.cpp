@@ -1,31 +1,506 @@
 #include "editor/AppEditor.h"
 
+#include "app/MidiDevices.h"
+#include "app/SettingsFiles.h"
+#include "editor/GridPreview.h"
+#include "editor/WarningsSection.h"
 #include "processor/AppProcessor.h"
+#include "processor/ParameterIds.h"
+#include "ui/HelpPanel.h"
+#include "ui/Palette.h"
+#include "ui/TextHelpers.h"
 
 namespace ledra
 {
+
+namespace
+{
+    constexpr int headerWidth = 192;
+    constexpr int tabBarHeight = 36;
+
+    juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+    {
+        juce::StringArray names;
+
+        for (const auto& device : devices)
+            names.add (device.name);
+
+        return names;
+    }
+} // namespace
 
 AppEditor::AppEditor (AppProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
       appProcessor (processorToEdit)
 {
-    setSize (640, 445);
+    if (&getLookAndFeel() != &lookAndFeel)
+        setLookAndFeel (&lookAndFeel);
+
+    setSize (editorWidth, editorHeight);
+
+    styleSectionLabel (launchpadLabel, "Launchpad");
+    addAndMakeVisible (launchpadLabel);
+    launchpadSelector.setJustificationType (juce::Justification::centred);
+    refreshLaunchpadList();
+    launchpadSelector.onChange = [this]
+    { launchpadChosen(); };
+    addAndMakeVisible (launchpadSelector);
+
+    audioTab.onClick = [this]
+    { setParameterValue (ParameterIds::mode, audioMode); };
+    mcuTab.onClick = [this]
+    { setParameterValue (ParameterIds::mode, dawMode); };
+    addAndMakeVisible (audioTab);
+    addAndMakeVisible (mcuTab);
+
+    styleSectionLabel (portLabel, "Virtual MIDI Port");
+    addAndMakeVisible (portLabel);
+    portSelector.setJustificationType (juce::Justification::centred);
+    refreshPortList();
+    portSelector.onChange = [this]
+    { portChosen(); };
+    addAndMakeVisible (portSelector);
+
+    styleSectionLabel (styleLabel, "Style");
+    addAndMakeVisible (styleLabel);
+    styleSelector.addItemList ({"Left", "Center", "Right", "Wide", "Butterfly"}, 1);
+    styleSelector.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (styleSelector);
+
+    if (auto* parameter = appProcessor.parameters.getParameter (ParameterIds::meterStyle))
+        styleAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*parameter, styleSelector);
+
+    styleSectionLabel (boostLabel, "Boost");
+    addAndMakeVisible (boostLabel);
+    addAndMakeVisible (boostKnob);
+
+    if (auto* parameter = appProcessor.parameters.getParameter (ParameterIds::boostDb))
+        boostAttachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, boostKnob);
+
+    audioSettingsButton.setButtonText ("Audio Settings...");
+    audioSettingsButton.onClick = [this]
+    {
+        if (appProcessor.openAudioSettings)
+            appProcessor.openAudioSettings();
+    };
+    addAndMakeVisible (audioSettingsButton);
+
+    monoButton.setButtonText ("Mono Sum");
+    monoButton.setClickingTogglesState (true);
+    addAndMakeVisible (monoButton);
+
+    if (auto* parameter = appProcessor.parameters.getParameter (ParameterIds::monoSum))
+        monoAttachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, monoButton);
+
+    updateTabs();
     startTimer (16);
 }
 
 AppEditor::~AppEditor()
 {
     stopTimer();
+    setLookAndFeel (nullptr);
 }
 
+//==============================================================================
+void AppEditor::styleSectionLabel (juce::Label& label, const juce::String& text)
+{
+    label.setText (text.toUpperCase(), juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 12.0f).withExtraKerningFactor (0.1f));
+    label.setColour (juce::Label::textColourId, Palette::muted);
+}
+
+void AppEditor::setParameterValue (const char* id, int value)
+{
+    appProcessor.parameters.getParameterAsValue (id).setValue (value);
+}
+
+void AppEditor::resized()
+{
+    const int width = getWidth(), height = getHeight();
+    const int left = std::min (width, headerWidth);
+    const int rest = width - left;
+    const int half = rest / 2;
+    const int tabHeight = std::min (height, tabBarHeight);
+    audioTab.setBounds (left, 0, half, tabHeight);
+    mcuTab.setBounds (left + half, 0, rest - half, tabHeight);
+
+    juce::Rectangle<int> column (14, 51, 164, std::max (0, height - 65));
+
+    const auto pair = [&column] (juce::Component& label, juce::Component& control)
+    {
+        label.setBounds (column.removeFromTop (14));
+        column.removeFromTop (4);
+        control.setBounds (column.removeFromTop (28));
+    };
+
+    pair (launchpadLabel, launchpadSelector);
+
+    if (appProcessor.intParameter (ParameterIds::mode) != audioMode)
+    {
+        column.removeFromTop (8);
+        pair (portLabel, portSelector);
+        column.removeFromTop (8);
+        warningsArea = column;
+        return;
+    }
+
+    warningsArea = {};
+    column.removeFromTop (14);
+    pair (styleLabel, styleSelector);
+
+    const int knobHeight = boostKnob.getPreferredHeight();
+    const int spacer = std::min (std::max (8, (column.getHeight() - knobHeight - 86) / 2), column.getHeight());
+    column.removeFromTop (spacer);
+
+    boostLabel.setBounds (column.removeFromTop (14));
+    column.removeFromTop (4);
+
+    const int knobWidth = boostKnob.getPreferredWidth();
+    boostKnob.setBounds (column.getX() + column.getWidth() / 2 - knobWidth / 2, column.getY(), knobWidth, knobHeight);
+    column.removeFromTop (std::min (knobHeight, column.getHeight()));
+
+    monoButton.setBounds (column.getX() + (column.getWidth() - 100) / 2, column.getY(), 100, 40);
+    column.removeFromTop (std::min (40, column.getHeight()));
+
+    audioSettingsButton.setBounds (column.removeFromBottom (28));
+}
+
+//==============================================================================
 void AppEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xFFF5F3EE));
+    const int height = getHeight();
+    g.fillAll (Palette::paper);
+
+    auto titleFont = lookAndFeel.getMonoFont (24.0f, 400);
+    titleFont.setExtraKerningFactor (0.02f);
+    const juce::String mark ("\\"), name ("Ledra");
+    const float markWidth = textWidth (titleFont, mark);
+    const float nameWidth = textWidth (titleFont, name);
+    const float x0 = ((float) headerWidth - (markWidth + 2.0f + nameWidth)) / 2.0f;
+    g.setFont (titleFont);
+    g.setColour (Palette::accent);
+    g.drawText (mark, juce::Rectangle<float> (x0, 0.0f, markWidth + 1.0f, 36.0f), juce::Justification::centredLeft, false);
+    g.setColour (Palette::ink);
+    g.drawText (name, juce::Rectangle<float> (x0 + markWidth + 2.0f, 0.0f, nameWidth + 4.0f, 36.0f), juce::Justification::centredLeft, false);
+
+    g.setColour (Palette::rule);
+    g.fillRect (headerWidth, 37, 1, height - 37);
+
+    moreHelpArea = WarningsSection::paint (g, warningsArea, lookAndFeel);
+
+    const auto geometry = PreviewGeometry::forEditor (getWidth(), height);
+    paintGridPreview (g, geometry, appProcessor.intParameter (ParameterIds::orientation), previewCodes(), orientationAreas);
 }
 
+std::array<PadCode, gridCells> AppEditor::previewCodes() const
+{
+    std::array<PadCode, gridCells> codes {};
+    const int mode = appProcessor.intParameter (ParameterIds::mode);
+    const int style = appProcessor.intParameter (ParameterIds::meterStyle);
+
+    if (mode == dawMode)
+        return appProcessor.dawPreview;
+
+    if (mode != audioMode)
+        return codes;
+
+    if (style == butterflyStyle)
+    {
+        appProcessor.trail.render (codes.data(), appProcessor.meter, bottomToTop, false);
+        return codes;
+    }
+
+    // The preview shows both channels upright, whatever the orientation and mono sum.
+    const std::array<MeterColumn, 2> columns {appProcessor.meter.column (0), appProcessor.meter.column (1)};
+    std::array<int, gridSize> channelOfColumn;
+    channelOfColumn.fill (-1);
+
+    switch (style)
+    {
+        case leftStyle:
+            channelOfColumn[0] = 0;
+            channelOfColumn[1] = 1;
+            break;
+        case centerStyle:
+            channelOfColumn[3] = 0;
+            channelOfColumn[4] = 1;
+            break;
+        case rightStyle:
+            channelOfColumn[6] = 0;
+            channelOfColumn[7] = 1;
+            break;
+        case wideStyle:
+            for (int c = 0; c < gridSize; ++c)
+                channelOfColumn[(size_t) c] = c < 4 ? 0 : 1;
+            break;
+        default:
+            break;
+    }
+
+    for (int column = 0; column < gridSize; ++column)
+    {
+        const int channel = channelOfColumn[(size_t) column];
+
+        if (channel < 0)
+            continue;
+
+        for (int row = 0; row < gridSize; ++row)
+            codes[(size_t) (row * gridSize + column)] = columns[(size_t) channel][(size_t) row];
+    }
+
+    return codes;
+}
+
+void AppEditor::paintOverChildren (juce::Graphics& g)
+{
+    const int width = getWidth();
+    g.setColour (Palette::rule);
+    g.fillRect (headerWidth + (width - headerWidth) / 2, 0, 1, tabBarHeight);
+
+    const bool audioActive = audioTab.isActive();
+
+    if (audioActive)
+        g.fillRect (headerWidth, 0, 1, tabBarHeight);
+
+    const auto& active = audioActive ? audioTab : mcuTab;
+    const int tx = active.getX(), tw = active.getWidth();
+    g.fillRect (0, tabBarHeight, tx, 1);
+    g.fillRect (tx + tw, tabBarHeight, width - tw - tx, 1);
+}
+
+//==============================================================================
+juce::Array<juce::MidiDeviceInfo> AppEditor::availableOutputs() const
+{
+    return appProcessor.midiDevices != nullptr ? appProcessor.midiDevices->getAvailableOutputs()
+                                               : juce::MidiOutput::getAvailableDevices();
+}
+
+juce::Array<juce::MidiDeviceInfo> AppEditor::availableInputs() const
+{
+    return appProcessor.midiDevices != nullptr ? appProcessor.midiDevices->getAvailableInputs()
+                                               : juce::MidiInput::getAvailableDevices();
+}
+
+void AppEditor::refreshLaunchpadList()
+{
+    const auto outputs = availableOutputs();
+    const auto names = namesOf (outputs);
+
+    // An empty list is built once too, so the chooser always offers "(None)".
+    if (names == knownOutputNames && launchpadSelector.getNumItems() > 0)
+        return;
+
+    knownOutputNames = names;
+    launchpadSelector.clear (juce::dontSendNotification);
+    launchpadSelector.addItem ("(None)", 1);
+
+    const auto current = appProcessor.audioDeviceManager != nullptr && appProcessor.midiDevices != nullptr
+                             ? appProcessor.midiDevices->getDefaultOutputIdentifier()
+                             : juce::String();
+    int selected = 1;
+
+    for (int i = 0; i < outputs.size(); ++i)
+    {
+        if (outputs[i].name.isNotEmpty())
+            launchpadSelector.addItem (outputs[i].name, i + 2);
+
+        if (current.isNotEmpty() && outputs[i].identifier == current)
+            selected = i + 2;
+    }
+
+    launchpadSelector.setSelectedId (selected, juce::dontSendNotification);
+}
+
+void AppEditor::launchpadChosen()
+{
+    if (appProcessor.audioDeviceManager == nullptr || appProcessor.midiDevices == nullptr)
+        return;
+
+    const int id = launchpadSelector.getSelectedId();
+
+    if (id == 1)
+    {
+        appProcessor.midiDevices->setDefaultOutput ({});
+        return;
+    }
+
+    const auto outputs = availableOutputs();
+    const int index = id - 2;
+
+    if (index >= 0 && index < outputs.size())
+        appProcessor.midiDevices->setDefaultOutput (outputs[index].identifier);
+}
+
+void AppEditor::refreshPortList()
+{
+    const auto inputs = availableInputs();
+    const auto names = namesOf (inputs);
+
+    if (names == knownInputNames && portSelector.getNumItems() > 0)
+        return;
+
+    knownInputNames = names;
+    portSelector.clear (juce::dontSendNotification);
+    portSelector.addItem ("(None)", 1);
+
+    const auto current = appProcessor.mcuSettings != nullptr ? appProcessor.mcuSettings->getValue (mcuPortNameKey, {}) : juce::String();
+    int selected = 1;
+
+    for (int i = 0; i < inputs.size(); ++i)
+    {
+        if (inputs[i].name.isNotEmpty())
+            portSelector.addItem (inputs[i].name, i + 2);
+
+        if (current.isNotEmpty() && inputs[i].name == current)
+            selected = i + 2;
+    }
+
+    portSelector.setSelectedId (selected, juce::dontSendNotification);
+}
+
+void AppEditor::portChosen()
+{
+    auto* settings = appProcessor.mcuSettings;
+
+    if (settings == nullptr)
+        return;
+
+    const int id = portSelector.getSelectedId();
+    bool stored = false;
+
+    if (id == 1)
+    {
+        settings->setValue (mcuPortNameKey, juce::String());
+        stored = true;
+    }
+    else
+    {
+        const auto inputs = availableInputs();
+        const int index = id - 2;
+
+        if (index >= 0 && index < inputs.size())
+        {
+            settings->setValue (mcuPortNameKey, inputs[index].name);
+            stored = true;
+        }
+    }
+
+    settings->saveIfNeeded();
+
+    if (stored && appProcessor.reopenMcuPort)
+        appProcessor.reopenMcuPort();
+}
+
+//==============================================================================
 void AppEditor::timerCallback()
 {
+    const int mode = appProcessor.intParameter (ParameterIds::mode);
+    const int style = appProcessor.intParameter (ParameterIds::meterStyle);
+
+    if (mode != cachedMode || style != cachedStyle)
+        updateModeControls (mode, style);
+
+    updateTabs();
+    refreshLaunchpadList();
+
+    if (mode == dawMode)
+        refreshPortList();
+
     repaint();
+}
+
+void AppEditor::updateModeControls (int mode, int style)
+{
+    cachedMode = mode;
+    cachedStyle = style;
+
+    const bool audio = mode == audioMode;
+
+    for (auto* component : std::initializer_list<juce::Component*> {&styleSelector, &styleLabel, &boostKnob, &boostLabel, &audioSettingsButton, &monoButton})
+        component->setVisible (audio);
+
+    portSelector.setVisible (! audio);
+    portLabel.setVisible (! audio);
+
+    const auto font = lookAndFeel.getUIFont (12.0f, 600).withExtraKerningFactor (0.1f);
+    const auto emphasise = [&font] (juce::Label& label)
+    {
+        label.setFont (font);
+        label.setColour (juce::Label::textColourId, Palette::accent);
+    };
+
+    emphasise (launchpadLabel);
+
+    if (audio)
+    {
+        emphasise (styleLabel);
+        emphasise (boostLabel);
+    }
+    else
+    {
+        emphasise (portLabel);
+    }
+
+    resized();
+}
+
+void AppEditor::updateTabs()
+{
+    const int mode = appProcessor.intParameter (ParameterIds::mode);
+    audioTab.setActive (mode == audioMode);
+    mcuTab.setActive (mode == dawMode);
+}
+
+void AppEditor::openSetupGuide()
+{
+    HelpPanel::showSetupGuide (lookAndFeel);
+}
+
+//==============================================================================
+bool AppEditor::isOverLink (juce::Point<float> position) const
+{
+    if (moreHelpArea.contains (position))
+        return true;
+
+    for (const auto& area : orientationAreas)
+        if (area.contains (position))
+            return true;
+
+    return false;
+}
+
+void AppEditor::mouseMove (const juce::MouseEvent& event)
+{
+    setMouseCursor (isOverLink (event.getPosition().toFloat()) ? juce::MouseCursor::PointingHandCursor
+                                                               : juce::MouseCursor::NormalCursor);
+}
+
+void AppEditor::mouseExit (const juce::MouseEvent&)
+{
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+void AppEditor::mouseUp (const juce::MouseEvent& event)
+{
+    const auto position = event.getPosition().toFloat();
+
+    if (moreHelpArea.contains (position))
+    {
+        openSetupGuide();
+        return;
+    }
+
+    for (int j = 0; j < 4; ++j)
+    {
+        if (orientationAreas[(size_t) j].contains (position))
+        {
+            setParameterValue (ParameterIds::orientation, OrientationSelector::all()[(size_t) j].orientation);
+            repaint();
+            return;
+        }
+    }
 }
 
 } // namespace ledra

@@ -1,24 +1,88 @@
 #pragma once
 
+#include "grid/PadCode.h"
+#include "ui/Knob.h"
+#include "ui/LookAndFeel_Quillon.h"
+#include "ui/ModeTab.h"
+#include "ui/MonoButton.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
 
 namespace ledra
 {
 
 class AppProcessor;
 
+/** The whole window content: the mode tabs, the Launchpad and virtual-port
+    choosers, the audio controls, the warnings in MCU mode and a live preview
+    of the grid with the orientation selectors. It follows the parameters and
+    the device lists by polling every 16 ms. */
 class AppEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
+    static constexpr int editorWidth = 640;
+    static constexpr int editorHeight = 445;
+
     explicit AppEditor (AppProcessor& processor);
     ~AppEditor() override;
 
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
 
-private:
+    /** Rebuild the choosers when the device names change. */
+    void refreshLaunchpadList();
+    void refreshPortList();
+
+    /** One tick of the editor timer. */
     void timerCallback() override;
 
+private:
+    friend class AppEditorProbe; // tests read the controls and areas
+
+    void styleSectionLabel (juce::Label& label, const juce::String& text);
+    void updateModeControls (int mode, int style);
+    void updateTabs();
+    void openSetupGuide();
+    void launchpadChosen();
+    void portChosen();
+    void setParameterValue (const char* id, int value);
+    std::array<PadCode, gridCells> previewCodes() const;
+    juce::Array<juce::MidiDeviceInfo> availableOutputs() const;
+    juce::Array<juce::MidiDeviceInfo> availableInputs() const;
+    bool isOverLink (juce::Point<float> position) const;
+
     AppProcessor& appProcessor;
+    LookAndFeel_Quillon lookAndFeel;
+    juce::ComboBox launchpadSelector;
+    juce::Label launchpadLabel;
+    ModeTab audioTab {lookAndFeel, "Audio meter", Palette::accent};
+    ModeTab mcuTab {lookAndFeel, "MCU meter", Palette::ink};
+    juce::TextButton audioSettingsButton;
+    juce::ComboBox styleSelector;
+    Knob boostKnob {lookAndFeel, 96.0f, {}, "dB"};
+    juce::Label styleLabel;
+    juce::Label boostLabel;
+    MonoButton monoButton {lookAndFeel};
+    std::unique_ptr<juce::ComboBoxParameterAttachment> styleAttachment;
+    std::unique_ptr<juce::SliderParameterAttachment> boostAttachment;
+    std::unique_ptr<juce::ButtonParameterAttachment> monoAttachment;
+    juce::ComboBox portSelector;
+    juce::Label portLabel;
+    juce::Rectangle<int> warningsArea;
+    juce::Rectangle<float> moreHelpArea;
+    std::array<juce::Rectangle<float>, 4> orientationAreas;
+    int cachedMode = -1;
+    int cachedStyle = -1;
+    juce::StringArray knownOutputNames;
+    juce::StringArray knownInputNames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppEditor)
 };

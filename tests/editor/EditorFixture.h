@@ -1,0 +1,70 @@
+#pragma once
+
+#include "WindowFixture.h"
+#include "editor/AppEditor.h"
+
+namespace ledra
+{
+/** Reads the editor's controls and areas for the tests. */
+class AppEditorProbe
+{
+public:
+    explicit AppEditorProbe (AppEditor& e)
+        : editor (e) {}
+
+    juce::ComboBox& launchpadSelector() { return editor.launchpadSelector; }
+    juce::ComboBox& portSelector() { return editor.portSelector; }
+    juce::ComboBox& styleSelector() { return editor.styleSelector; }
+    juce::Label& launchpadLabel() { return editor.launchpadLabel; }
+    juce::Label& portLabel() { return editor.portLabel; }
+    juce::Label& styleLabel() { return editor.styleLabel; }
+    juce::Label& boostLabel() { return editor.boostLabel; }
+    Knob& boostKnob() { return editor.boostKnob; }
+    MonoButton& monoButton() { return editor.monoButton; }
+    juce::TextButton& audioSettingsButton() { return editor.audioSettingsButton; }
+    ModeTab& audioTab() { return editor.audioTab; }
+    ModeTab& mcuTab() { return editor.mcuTab; }
+    juce::Rectangle<int> warningsArea() const { return editor.warningsArea; }
+    juce::Rectangle<float> moreHelpArea() const { return editor.moreHelpArea; }
+    juce::Rectangle<float> orientationArea (int j) const { return editor.orientationAreas[(size_t) j]; }
+    void tick() { editor.timerCallback(); }
+    void stopTimer() { static_cast<juce::Timer&> (editor).stopTimer(); }
+
+private:
+    AppEditor& editor;
+};
+} // namespace ledra
+
+/** A window on simulated devices whose editor is ticked by hand. */
+class EditorFixture : public WindowFixture
+{
+protected:
+    void startEditor()
+    {
+        startWindow();
+        auto* content = dynamic_cast<AppWindow::ContentComponent*> (window->getContentComponent());
+        ASSERT_NE (content, nullptr);
+        editor = dynamic_cast<ledra::AppEditor*> (content->getEditor());
+        ASSERT_NE (editor, nullptr);
+        probe = std::make_unique<ledra::AppEditorProbe> (*editor);
+        probe->stopTimer();
+    }
+
+    /** The editor as it would be on screen now. */
+    juce::Image snapshot()
+    {
+        return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    }
+
+    juce::MouseEvent mouseAt (float x, float y)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {x, y}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 editor, editor, now, {x, y}, now, 1, false);
+    }
+
+    void clickAt (float x, float y) { editor->mouseUp (mouseAt (x, y)); }
+
+    ledra::AppEditor* editor = nullptr;
+    std::unique_ptr<ledra::AppEditorProbe> probe;
+};

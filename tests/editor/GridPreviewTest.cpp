@@ -1,0 +1,136 @@
+#include "editor/GridPreview.h"
+#include "EditorFixture.h"
+
+using ledra::padColour;
+
+TEST (GridPreview, PadColoursUseTheBrightnessCurve)
+{
+    struct Case
+    {
+        ledra::PadCode code;
+        juce::uint32 argb;
+    };
+
+    for (const auto& c : {Case {0x00, 0xFF2A2A26}, Case {0x05, 0xFF2A2A26}, Case {0x70, 0xFF2A2A26},
+                          Case {0x7F, 0xFF00FF00}, Case {0x71, 0xFF003200}, Case {0x1F, 0xFFFF0000},
+                          Case {0xC5, 0xFF000000}, Case {0xB8, juce::Colour::greyLevel (std::pow (8.0f / 15.0f, 0.6f)).getARGB()}})
+        EXPECT_EQ (padColour (c.code).getARGB(), c.argb) << std::hex << (int) c.code;
+}
+
+TEST (GridPreview, GeometryAtTheFixedSize)
+{
+    const auto g = ledra::PreviewGeometry::forEditor (640, 445);
+    ASSERT_TRUE (g.visible);
+    EXPECT_EQ (g.area, juce::Rectangle<int> (208, 53, 416, 376));
+    EXPECT_EQ (g.grid, juce::Rectangle<int> (268, 93, 296, 296));
+    EXPECT_EQ (g.cell, 37);
+    EXPECT_EQ (g.gx, 268);
+    EXPECT_EQ (g.gy, 93);
+
+    using R = juce::Rectangle<float>;
+    const R expected[] = {{277.0f, 59.5f, 130.0f, 27.0f}, {580.5f, 102.0f, 27.0f, 130.0f}, {425.0f, 395.5f, 130.0f, 27.0f}, {224.5f, 250.0f, 27.0f, 130.0f}};
+
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ (ledra::OrientationSelector::hitArea (j, g), expected[j]) << j;
+
+    EXPECT_FALSE (ledra::PreviewGeometry::forEditor (283, 445).visible);
+    EXPECT_TRUE (ledra::PreviewGeometry::forEditor (400, 445).visible);
+    EXPECT_FALSE (ledra::PreviewGeometry::forEditor (640, 76).visible);
+}
+
+/** Colours equal up to rounding in the renderer. */
+::testing::AssertionResult closeColours (juce::Colour actual, juce::Colour expected)
+{
+    const auto near = [] (juce::uint8 a, juce::uint8 b)
+    { return std::abs ((int) a - (int) b) <= 2; };
+
+    if (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue()) && actual.getAlpha() == expected.getAlpha())
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not " << expected.toDisplayString (true);
+}
+
+class Preview : public EditorFixture
+{
+protected:
+    /** The screen colour at the middle of a preview pad. */
+    juce::Colour padOnScreen (const juce::Image& image, int row, int column)
+    {
+        return image.getPixelAt (268 + column * 37 + 18, 93 + row * 37 + 18);
+    }
+};
+
+TEST_F (Preview, DawModeShowsTheDawPictureWhateverTheStyle)
+{
+    startEditor();
+    setMode (ledra::dawMode);
+    setParameter (ledra::ParameterIds::meterStyle, 4.0f);
+    processor().dawPreview.fill (0);
+    processor().dawPreview[7 * 8 + 2] = 0x7F;
+    processor().dawPreview[0 * 8 + 5] = 0x1F;
+    probe->tick();
+
+    const auto image = snapshot();
+    EXPECT_TRUE (closeColours (padOnScreen (image, 7, 2), juce::Colour (0xFF00FF00)));
+    EXPECT_TRUE (closeColours (padOnScreen (image, 0, 5), juce::Colour (0xFFFF0000)));
+    EXPECT_TRUE (closeColours (padOnScreen (image, 3, 3), juce::Colour (0xFF2A2A26)));
+}
+
+TEST_F (Preview, WideShowsTwoIdenticalGroupsUpright)
+{
+    startEditor();
+    setParameter (ledra::ParameterIds::meterStyle, 3.0f);
+    setParameter (ledra::ParameterIds::orientation, 1.0f); // ignored by the preview
+    processor().meter.channels[0].level = 1.0f;            // six pads
+    processor().meter.channels[1].level = 0.2512f;         // three pads
+    probe->tick();
+
+    const auto image = snapshot();
+
+    for (int row = 0; row < 8; ++row)
+    {
+        for (int column = 1; column < 8; ++column)
+        {
+            const int groupStart = column < 4 ? 0 : 4;
+            EXPECT_EQ (padOnScreen (image, row, column), padOnScreen (image, row, groupStart)) << row << "," << column;
+        }
+    }
+
+    EXPECT_TRUE (closeColours (padOnScreen (image, 7, 0), juce::Colour (0xFF00FF00)));
+    EXPECT_TRUE (closeColours (padOnScreen (image, 2, 0), padColour (0x3F)));
+    EXPECT_TRUE (closeColours (padOnScreen (image, 1, 0), juce::Colour (0xFF2A2A26)));
+    EXPECT_TRUE (closeColours (padOnScreen (image, 5, 4), padColour (0x6F)));
+    EXPECT_TRUE (closeColours (padOnScreen (image, 4, 4), juce::Colour (0xFF2A2A26)));
+}
+
+TEST_F (Preview, SelectorClicksSetTheOrientation)
+{
+    startEditor();
+    probe->tick();
+    snapshot(); // a paint sets the hit areas
+
+    struct Case
+    {
+        float x, y;
+        int orientation;
+    };
+
+    for (const auto& c : {Case {300, 70, 0}, Case {238, 300, 2}, Case {238, 240, 2}, Case {590, 120, 3},
+                          Case {430, 400, 1}, Case {100, 100, 1}})
+    {
+        clickAt (c.x, c.y);
+        EXPECT_EQ (processor().intParameter (ledra::ParameterIds::orientation), c.orientation) << c.x << "," << c.y;
+    }
+}
+
+TEST_F (Preview, ChosenSelectorIsFilled)
+{
+    startEditor();
+    setParameter (ledra::ParameterIds::orientation, 2.0f);
+    probe->tick();
+    const auto image = snapshot();
+    // Slot 0 of the left selector (centre 238, 315 - 1.5 * 37): filled square,
+    // arrow in paper; the top selector's slots are plain paper with rule arrows.
+    EXPECT_EQ (image.getPixelAt (238 - 12, 315 - 55 - 12), ledra::Palette::accent);
+    EXPECT_EQ (image.getPixelAt (342 - 55 - 12, 73 - 12), ledra::Palette::paper);
+}

@@ -1,0 +1,68 @@
+// Arbitrary bytes as the main settings file and as the MCU settings file:
+// they are read the way the program reads them at start (the device setup,
+// the mute flag, the processor state, the port name). Nothing crashes and no
+// parameter leaves its range.
+#include "app/Log.h"
+#include "app/SettingsFiles.h"
+#include "processor/AppProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+void check (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    static const bool homeSet = []
+    {
+        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("ledra-fuzz-home-" + juce::String ((int) getpid()));
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        unsetenv ("XDG_CONFIG_HOME");
+        return true;
+    }();
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static ledra::AppProcessor processor;
+    juce::ignoreUnused (homeSet);
+
+    for (const char* suffix : {".settings", ".mcu"})
+    {
+        const auto options = settingsFileOptions (suffix);
+        const auto file = options.getDefaultFile();
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (data, size);
+
+        juce::PropertiesFile settings (options);
+        auto setup = settings.getXmlValue ("audioSetup");
+        juce::ignoreUnused (settings.getBoolValue ("shouldMuteInput", true));
+
+        juce::MemoryBlock state;
+
+        if (state.fromBase64Encoding (settings.getValue ("filterState")) && state.getSize() > 0)
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+
+        const auto portName = settings.getValue ("mcuPortName", {});
+        check (portName.length() <= (int) size);
+    }
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const float raw = processor.parameters.getRawParameterValue (ranged->getParameterID())->load();
+        check (std::isfinite (raw));
+        check (raw >= ranged->getNormalisableRange().start && raw <= ranged->getNormalisableRange().end);
+    }
+
+    return 0;
+}

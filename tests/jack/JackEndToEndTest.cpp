@@ -1,0 +1,118 @@
+// The main window on real audio: JUCE's device layer on a JACK server (dummy
+// driver), a recording played into the program's inputs by a JACK file player,
+// and the simulated Launchpad's meter columns compared with what an
+// independent peak measurement of the same recording predicts.
+#include "WindowFixture.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+juce::String recordingPath;
+
+struct Segment
+{
+    double start, length;
+};
+
+/** Peak of one channel over a stretch of the file, measured by sox. */
+double soxPeak (const juce::String& file, double start, double length, int channel)
+{
+    juce::ChildProcess sox;
+    const juce::StringArray args {"sox", file, "-n", "trim", juce::String (start, 3), juce::String (length, 3),
+                                  "remix", juce::String (channel), "stat"};
+
+    if (! sox.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return -1.0;
+
+    const auto output = sox.readAllProcessOutput();
+    double peak = 0.0;
+
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("Maximum amplitude") || line.startsWith ("Minimum amplitude"))
+            peak = std::max (peak, std::abs (line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue()));
+
+    return peak;
+}
+
+/** Lit pads of an audio meter column for a peak, at the default sensitivity
+    (the range runs from -23.4 dB, empty, to +12 dB, full). */
+int predictedPads (double peak)
+{
+    if (peak <= 0.0)
+        return 0;
+
+    const double fraction = (20.0 * std::log10 (peak) + 23.4) / (12.0 + 23.4);
+
+    if (fraction <= 0.0)
+        return 0;
+
+    return std::min (8, (int) std::ceil (8.0 * std::min (1.0, fraction)));
+}
+} // namespace
+
+using JackEndToEnd = WindowFixture;
+
+TEST_F (JackEndToEnd, LaunchpadColumnsFollowARecording)
+{
+    ASSERT_TRUE (juce::File (recordingPath).existsAsFile()) << recordingPath;
+
+    auto lp = addLaunchpad ("lp-1");
+    devices.rememberDefaultOutput ("lp-1");
+    window = std::make_unique<AppWindow> (devices);
+
+    auto& deviceManager = window->getPluginHolder().deviceManager;
+    ASSERT_TRUE (testenv::runUntil ([&]
+                                    { return deviceManager.getCurrentAudioDevice() != nullptr; },
+                                    10000))
+        << "no audio device opened";
+    EXPECT_EQ (deviceManager.getCurrentAudioDeviceType(), "JACK");
+    testenv::pump (500); // the takeover, and the meter settles on silence
+
+    // The recording's segments, each 1.5 s; sampled 1.1 s into each.
+    const Segment segments[] = {{0.0, 1.5}, {1.5, 1.5}, {3.0, 1.5}, {4.5, 1.5}, {6.0, 1.5}};
+
+    setenv ("JACK_PLAY_CONNECT_TO", "Ledra:in_%d", 1);
+    juce::ChildProcess player;
+    ASSERT_TRUE (player.start (juce::StringArray {"jack-play", recordingPath}, 0));
+    const double started = juce::Time::getMillisecondCounterHiRes();
+
+    int compared = 0;
+
+    for (const auto& segment : segments)
+    {
+        const double sampleAt = started + (segment.start + 1.1) * 1000.0;
+        testenv::runUntil ([&]
+                           { return juce::Time::getMillisecondCounterHiRes() >= sampleAt; },
+                           20000);
+
+        const int left = lp->litPadsInColumn (3);
+        const int right = lp->litPadsInColumn (4);
+        const int expectedLeft = predictedPads (soxPeak (recordingPath, segment.start + 0.5, 1.0, 1));
+        const int expectedRight = predictedPads (soxPeak (recordingPath, segment.start + 0.5, 1.0, 2));
+
+        EXPECT_NEAR (left, expectedLeft, 1) << "segment at " << segment.start << " s\n"
+                                            << lp->describeGrid();
+        EXPECT_NEAR (right, expectedRight, 1) << "segment at " << segment.start << " s\n"
+                                              << lp->describeGrid();
+        ++compared;
+    }
+
+    player.waitForProcessToFinish (10000);
+    player.kill();
+    EXPECT_EQ (compared, 5);
+    EXPECT_EQ (lp->unparsedCount(), 0);
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    if (argc > 1)
+        recordingPath = argv[1];
+
+    testenv::useFreshHome();
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

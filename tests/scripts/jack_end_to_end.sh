@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Real audio end to end: a JACK server with its dummy driver, a test
+# recording made with sox, and the program's window metering it.
+set -euo pipefail
+binary=$1
+
+work=$(mktemp -d)
+jack_pid=
+cleanup() {
+  [[ -n "$jack_pid" ]] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Five 1.5 s stretches, left and right at different levels: a tone, a
+# brighter tone, a square wave, a loud chord and a quiet tail.
+cd "$work"
+sox -n -r 48000 -c 2 s1.wav synth 1.5 sine 220 sine 330 remix 1v0.05 2v0.1
+sox -n -r 48000 -c 2 s2.wav synth 1.5 sine 440 triangle 330 remix 1v0.2 2v0.35
+sox -n -r 48000 -c 2 s3.wav synth 1.5 square 110 sine 660 remix 1v0.5 2v0.8
+sox -n -r 48000 -c 2 s4.wav synth 1.5 sine 220 sine 277 remix 1v0.98 2v0.5
+sox -n -r 48000 -c 2 s5.wav synth 1.5 sine 220 sine 330 remix 1v0.1 2v0.05
+sox s1.wav s2.wav s3.wav s4.wav s5.wav recording.wav
+
+export JACK_NO_AUDIO_RESERVATION=1
+jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+jack_pid=$!
+jack_wait -w -t 10 >/dev/null || { cat "$work/jackd.log"; exit 1; }
+
+"$binary" "$work/recording.wav"

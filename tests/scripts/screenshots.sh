@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Screenshots of the running program in both modes, checked on key pixels:
+#  - Audio meter: the program itself on a JACK server (dummy driver) with a
+#    tone played into its inputs;
+#  - MCU meter: the same window on simulated devices with a DAW sending
+#    meters (the soak harness), since no MIDI ports exist here.
+# The pictures are kept in the build tree (screenshots/).
+set -euo pipefail
+program=$1
+harness=$2
+out=$3
+mkdir -p "$out"
+
+work=$(mktemp -d)
+export HOME=$work/home
+mkdir -p "$HOME"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+pixel() { convert "$1" -format "%[hex:u.p{$2,$3}]" info:; }
+expect_pixel() { # image x y hex what
+  local got
+  got=$(pixel "$1" "$2" "$3")
+  [[ "$got" == "$4" ]] || fail "$5 at ($2,$3) is $got, not $4"
+}
+# centre of preview pad (row, column)
+pad_x() { echo $((268 + $1 * 37 + 18)); }
+pad_y() { echo $((93 + $1 * 37 + 18)); }
+
+window_of() {
+  timeout 20 xdotool search --sync --pid "$1" --name '^Ledra: Launchpad Mini MK3$' | head -n1
+}
+
+# --- Audio meter, the program itself on real audio
+export JACK_NO_AUDIO_RESERVATION=1
+jackd --no-realtime -d dummy -r 48000 -p 512 >/dev/null 2>&1 &
+pids+=($!)
+jack_wait -w -t 10 >/dev/null || fail "no JACK server"
+sox -n -r 48000 -c 2 "$work/tone.wav" synth 20 sine 220 sine 330 remix 1v0.9 2v0.3
+
+"$program" >/dev/null 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+window=$(window_of "$program_pid") || fail "no program window"
+sleep 1.5
+JACK_PLAY_CONNECT_TO='Ledra:in_%d' jack-play "$work/tone.wav" >/dev/null 2>&1 &
+pids+=($!)
+sleep 1.5
+import -window "$window" "$out/audio-meter.png"
+wmctrl -i -c "$window"
+wait "$program_pid" || fail "program exit status $?"
+
+shot="$out/audio-meter.png"
+expect_pixel "$shot" 100 440 F5F3EE "paper background"
+expect_pixel "$shot" 192 200 D4D2C8 "column divider"
+expect_pixel "$shot" 300 1 1A6E4A "Audio meter tab bar"
+expect_pixel "$shot" "$(pad_x 3)" "$(pad_y 7)" 00FF00 "left meter's bottom pad"
+expect_pixel "$shot" "$(pad_x 4)" "$(pad_y 7)" 00FF00 "right meter's bottom pad"
+expect_pixel "$shot" "$(pad_x 3)" "$(pad_y 0)" 2A2A26 "left meter's top pad (dark at -1 dB)"
+expect_pixel "$shot" "$(pad_x 0)" "$(pad_y 7)" 2A2A26 "an unused column"
+expect_pixel "$shot" "$(pad_x 4)" "$(pad_y 4)" 2A2A26 "right meter above its level"
+
+# --- MCU meter, on simulated devices with DAW traffic
+"$harness" --seconds 8 --daw-only >/dev/null 2>&1 &
+harness_pid=$!
+pids+=($harness_pid)
+window=$(window_of "$harness_pid") || fail "no harness window"
+sleep 4
+import -window "$window" "$out/mcu-meter.png"
+wait "$harness_pid" || fail "harness failed"
+
+shot="$out/mcu-meter.png"
+expect_pixel "$shot" 100 440 F5F3EE "paper background"
+expect_pixel "$shot" 500 1 1A1A18 "MCU meter tab bar"
+expect_pixel "$shot" 192 200 D4D2C8 "column divider"
+
+lit=0
+for row in 0 1 2 3 4 5 6 7; do
+  for column in 0 1 2 3 4 5 6 7; do
+    [[ $(pixel "$shot" "$(pad_x $column)" "$(pad_y $row)") != 2A2A26 ]] && lit=$((lit + 1))
+  done
+done
+((lit >= 12)) || fail "only $lit lit pads in the DAW picture"
+
+# the MORE HELP link, underlined in the link colour
+link=$(convert "$shot" -crop 164x40+14+395 -format %c histogram:info: | grep -ci '4488EE' || true)
+((link > 0)) || fail "no MORE HELP link"
+echo "screenshots ok: $out/audio-meter.png $out/mcu-meter.png"
