@@ -1,6 +1,7 @@
 #include "app/SettingsFiles.h"
 
 #include "app/Log.h"
+#include "processor/StoredText.h"
 
 juce::PropertiesFile::Options settingsFileOptions (const juce::String& suffix)
 {
@@ -25,7 +26,30 @@ juce::PropertiesFile::Options settingsFileOptions (const juce::String& suffix)
     return options;
 }
 
+bool isReadableSettingsFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data))
+        return false;
+
+    return ledra::isStorableText (static_cast<const char*> (data.getData()), data.getSize());
+}
+
 std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& suffix)
 {
-    return std::make_unique<juce::PropertiesFile> (settingsFileOptions (suffix));
+    const auto options = settingsFileOptions (suffix);
+    const auto file = options.getDefaultFile();
+
+    // A file JUCE's XML reader cannot take safely is put aside (not deleted)
+    // and the program starts from defaults.
+    if (file.existsAsFile() && ! isReadableSettingsFile (file))
+    {
+        const auto keep = file.getSiblingFile (file.getFileName() + ".unreadable");
+        keep.deleteFile();
+        file.moveFileTo (keep);
+        logLine ("NOTE: settings file \"" + file.getFileName() + "\" is not readable text; starting from defaults (kept as \"" + keep.getFileName() + "\")");
+    }
+
+    return std::make_unique<juce::PropertiesFile> (options);
 }

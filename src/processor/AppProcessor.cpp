@@ -2,6 +2,7 @@
 
 #include "editor/AppEditor.h"
 #include "processor/ParameterIds.h"
+#include "processor/StoredText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,17 @@ namespace
     float rawValue (const std::atomic<float>* value, float fallback) noexcept
     {
         return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+    }
+
+    /** A stored state whose text JUCE's XML reader cannot take safely is ignored. */
+    bool holdsValidText (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 8)
+            return false;
+
+        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        const auto available = (int) std::min<juce::int64> (sizeInBytes - 8, length);
+        return available > 0 && isStorableText (static_cast<const char*> (data) + 8, (size_t) available);
     }
 
     /** True when a stored parameter value is a plain finite number. */
@@ -123,6 +135,9 @@ void AppProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void AppProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! holdsValidText (data, sizeInBytes))
+        return;
+
     auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))

@@ -64,6 +64,30 @@ TEST_F (WindowLifecycle, BrokenSettingsFilesGiveDefaults)
     tick (5);
 }
 
+TEST_F (WindowLifecycle, SettingsFilesThatAreNotTextArePutAside)
+{
+    const auto folder = getLogFile().getParentDirectory();
+    const char garbage[] = "<?xml version=\"1.0\"\xff\xfe\xfe<PROPERTIES><VALUE name=\"mcuPortName\" val=\"x\"/>";
+
+    for (const char* name : {"Ledra Launchpad Mini MK3.settings", "Ledra Launchpad Mini MK3.mcu"})
+        folder.getChildFile (name).replaceWithData (garbage, sizeof (garbage) - 1);
+
+    startWindow();
+    EXPECT_EQ (window->mcuSettings->getValue ("mcuPortName", {}), "");
+
+    for (const char* name : {"Ledra Launchpad Mini MK3.settings", "Ledra Launchpad Mini MK3.mcu"})
+    {
+        const auto kept = folder.getChildFile (juce::String (name) + ".unreadable");
+        ASSERT_TRUE (kept.existsAsFile()) << name;
+        juce::MemoryBlock data;
+        kept.loadFileAsData (data);
+        EXPECT_EQ (data, juce::MemoryBlock (garbage, sizeof (garbage) - 1)) << "the user's file is kept as it was";
+        EXPECT_EQ (countLines ("NOTE: settings file \"" + juce::String (name) + "\" is not readable text"), 1);
+    }
+
+    tick (3);
+}
+
 TEST_F (WindowLifecycle, NonsenseSettingValuesAreHarmless)
 {
     const auto folder = getLogFile().getParentDirectory();

@@ -38,19 +38,23 @@ void checkParameters (ledra::AppProcessor& processor)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static ledra::AppProcessor processor;
+    // Made once and never destroyed: JUCE's own statics may go first at exit.
+    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    static auto& processor = *new ledra::AppProcessor();
+    juce::ignoreUnused (initialiser);
 
     processor.setStateInformation (data, (int) size);
     checkParameters (processor);
 
-    if (auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) data, (int) size)))
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-        processor.setStateInformation (block.getData(), (int) block.getSize());
-        checkParameters (processor);
-    }
+    // The same bytes as the text of a stored state: the stored form's header
+    // (magic number and length), the text, and its terminating NUL.
+    juce::MemoryOutputStream stored;
+    stored.writeInt (0x21324356);
+    stored.writeInt ((int) size + 1);
+    stored.write (data, size);
+    stored.writeByte (0);
+    processor.setStateInformation (stored.getData(), (int) stored.getDataSize());
+    checkParameters (processor);
 
     return 0;
 }

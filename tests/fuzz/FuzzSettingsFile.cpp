@@ -32,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         unsetenv ("XDG_CONFIG_HOME");
         return true;
     }();
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static ledra::AppProcessor processor;
+    // Made once and never destroyed: JUCE's own statics may go first at exit.
+    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    static auto& processor = *new ledra::AppProcessor();
+    juce::ignoreUnused (initialiser);
     juce::ignoreUnused (homeSet);
 
     for (const char* suffix : {".settings", ".mcu"})
@@ -43,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         file.getParentDirectory().createDirectory();
         file.replaceWithData (data, size);
 
-        juce::PropertiesFile settings (options);
+        auto settingsFile = openSettingsFile (suffix);
+        auto& settings = *settingsFile;
         auto setup = settings.getXmlValue ("audioSetup");
         juce::ignoreUnused (settings.getBoolValue ("shouldMuteInput", true));
 
@@ -54,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
         const auto portName = settings.getValue ("mcuPortName", {});
         check (portName.length() <= (int) size);
+        settingsFile.reset();
+        file.deleteFile();
+        file.getSiblingFile (file.getFileName() + ".unreadable").deleteFile();
     }
 
     for (auto* parameter : processor.getParameters())

@@ -7,21 +7,24 @@ using namespace ledra;
 
 namespace
 {
-    float raw (AppProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+float raw (AppProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
 
-    void setRaw (AppProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+void setRaw (AppProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
 
-    juce::MemoryBlock stateWith (const juce::String& xmlText)
-    {
-        juce::MemoryBlock block;
-        auto xml = juce::parseXML (xmlText);
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-        return block;
-    }
+juce::MemoryBlock stateWith (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    auto xml = juce::parseXML (xmlText);
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
 } // namespace
 
 TEST (AppProcessorState, FreshProcessorHasTheDefaults)
@@ -42,7 +45,7 @@ TEST (AppProcessorState, ParametersAreNamedAndRangedForTheHost)
     const auto& params = p.getParameters();
     ASSERT_EQ (params.size(), 6);
 
-    const char* names[] = { "Mode", "Meter Style", "Mono Sum", "Orientation", "Boost (dB)", "Bounce" };
+    const char* names[] = {"Mode", "Meter Style", "Mono Sum", "Orientation", "Boost (dB)", "Bounce"};
 
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (params[i]->getName (100), names[i]);
@@ -58,10 +61,10 @@ TEST (AppProcessorState, ParametersAreNamedAndRangedForTheHost)
 
     auto* style = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter (ParameterIds::meterStyle));
     ASSERT_NE (style, nullptr);
-    EXPECT_EQ (style->choices, juce::StringArray ({ "Left", "Center", "Right", "Wide", "Butterfly" }));
+    EXPECT_EQ (style->choices, juce::StringArray ({"Left", "Center", "Right", "Wide", "Butterfly"}));
     auto* orientation = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter (ParameterIds::orientation));
     ASSERT_NE (orientation, nullptr);
-    EXPECT_EQ (orientation->choices, juce::StringArray ({ "Bottom to Top", "Top to Bottom", "Left to Right", "Right to Left" }));
+    EXPECT_EQ (orientation->choices, juce::StringArray ({"Bottom to Top", "Top to Bottom", "Left to Right", "Right to Left"}));
 }
 
 TEST (AppProcessorState, FixedProperties)
@@ -117,6 +120,25 @@ TEST (AppProcessorState, ForeignOrBrokenStateChangesNothing)
     EXPECT_EQ (raw (p, ParameterIds::meterStyle), 3.0f);
 }
 
+TEST (AppProcessorState, StoredTextThatIsNotUtf8IsIgnored)
+{
+    AppProcessor p;
+    auto* style = p.parameters.getParameter (ParameterIds::meterStyle);
+    style->setValueNotifyingHost (style->convertTo0to1 (3.0f));
+
+    // The stored form with its header, but text the XML reader cannot take.
+    juce::MemoryBlock block;
+    const auto valid = stateWith ("<Parameters><PARAM id=\"meterStyle\" value=\"0\"/></Parameters>");
+    block.append (valid.getData(), 8);
+    const char text[] = "<?xml version=\"1.0\"\xff\xff\xff\xfe<Parameters><PARAM id=\"meterStyle\" value=\"0\"/></Parameters>";
+    block.append (text, sizeof (text) - 1);
+    const auto length = (juce::uint32) (sizeof (text) - 1);
+    block.copyFrom (&length, 4, 4);
+
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (raw (p, ParameterIds::meterStyle), 3.0f);
+}
+
 TEST (AppProcessorState, NonsenseValuesGiveTheDefaults)
 {
     AppProcessor p;
@@ -151,12 +173,12 @@ TEST (AppProcessorState, BusLayouts)
         bool supported;
     };
 
-    for (const auto& c : { Case { mono, mono, true },
-                           Case { stereo, stereo, true },
-                           Case { mono, stereo, false },
-                           Case { stereo, mono, false },
-                           Case { juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR(), false },
-                           Case { none, none, false } })
+    for (const auto& c : {Case {mono, mono, true},
+                          Case {stereo, stereo, true},
+                          Case {mono, stereo, false},
+                          Case {stereo, mono, false},
+                          Case {juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR(), false},
+                          Case {none, none, false}})
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (c.in);
