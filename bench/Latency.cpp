@@ -6,12 +6,7 @@
 // plus one timer tick (8 ms) plus one audio block (10.7 ms at 512 samples).
 //
 //   ledra_latency [--steps N]
-#include "SimulatedMidiDevices.h"
-#include "TestEnvironment.h"
-#include "app/AppWindow.h"
-#include "app/Log.h"
-#include "app/SettingsFiles.h"
-#include "processor/AppProcessor.h"
+#include "BenchWindow.h"
 #include "processor/ParameterIds.h"
 
 #include <algorithm>
@@ -60,12 +55,6 @@ Stats statsOf (std::vector<double> values)
     return {at (0.5), at (0.99), values.back()};
 }
 
-void setParameter (ledra::AppProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 /** Runs the message loop until the watched pad lit after since, or a timeout. */
 double waitForPad (TimedLaunchpad& lp, double since)
 {
@@ -99,25 +88,10 @@ int main (int argc, char** argv)
         if (juce::String (argv[i]) == "--steps")
             steps = juce::String (argv[i + 1]).getIntValue();
 
-    testenv::useFreshHome();
-    juce::ScopedJuceInitialiser_GUI juce;
-    auto logger = std::make_unique<TrimmableFileLogger> (getLogFile(), "=== latency ===", 131072);
-    juce::Logger::setCurrentLogger (logger.get());
-
-    sim::Devices devices;
     auto launchpad = std::make_shared<TimedLaunchpad>();
-    devices.addOutput ("Launchpad Mini MK3", "lp", launchpad);
-    auto port = devices.addVirtualPort ("Latency Port");
-    devices.rememberDefaultOutput ("lp");
-    {
-        juce::PropertiesFile mcu (settingsFileOptions (".mcu"));
-        mcu.setValue (mcuPortNameKey, "Latency Port");
-    }
-
-    auto window = std::make_unique<AppWindow> (devices);
-    auto& processor = *window->getAppProcessor();
-    processor.setRateAndBufferSizeDetails (48000.0, 512);
-    processor.prepareToPlay (48000.0, 512);
+    BenchWindow bench ("=== latency ===", launchpad, "Latency Port");
+    auto& processor = bench.processor();
+    auto& port = bench.port;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
     // Audio: blocks at real-time pace; the level steps from silence to one
@@ -175,7 +149,7 @@ int main (int argc, char** argv)
     }
 
     // DAW: strip 0 jumps to full scale; its top pad (red) is watched.
-    setParameter (processor, ledra::ParameterIds::mode, 1.0f);
+    bench.setParameter (ledra::ParameterIds::mode, 1.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     launchpad->watchRow = 0;
     launchpad->watchColumn = 0;
@@ -198,8 +172,6 @@ int main (int argc, char** argv)
 
     running = false;
     audio.join();
-    window.reset();
-    juce::Logger::setCurrentLogger (nullptr);
 
     const double target = 1000.0 / 60.0 + AppWindow::timerIntervalMs + 512.0 / 48.0;
     bool ok = true;

@@ -4,16 +4,11 @@
 // start and the end, the log size (never above its cap) and the number of
 // messages the simulated Launchpad could not parse (must be 0).
 //
-//   ledra_soak [--seconds N] [--switch-every N] [--daw-only]
+//   ledra_soak [--seconds N] [--switch-every N] [--daw-only] [--meter-rate N]
 //
 // With --daw-only it stays in MCU mode the whole time (used to measure the
 // program's CPU use under DAW traffic).
-#include "SimulatedMidiDevices.h"
-#include "TestEnvironment.h"
-#include "app/AppWindow.h"
-#include "app/Log.h"
-#include "app/SettingsFiles.h"
-#include "processor/AppProcessor.h"
+#include "BenchWindow.h"
 #include "processor/ParameterIds.h"
 
 #include <atomic>
@@ -40,6 +35,7 @@ struct Options
 {
     int seconds = 600;
     int switchEvery = 30;
+    int meterRate = 250; // meter messages a second for each strip
     bool dawOnly = false;
 };
 
@@ -57,50 +53,32 @@ Options parse (int argc, char** argv)
             options.switchEvery = juce::String (argv[++i]).getIntValue();
         else if (arg == "--daw-only")
             options.dawOnly = true;
+        else if (arg == "--meter-rate" && i + 1 < argc)
+            options.meterRate = std::max (1, juce::String (argv[++i]).getIntValue());
     }
 
     return options;
 }
 
-void setParameter (ledra::AppProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
     const auto options = parse (argc, argv);
-    testenv::useFreshHome();
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    auto logger = std::make_unique<TrimmableFileLogger> (getLogFile(), "=== soak ===", 131072);
-    juce::Logger::setCurrentLogger (logger.get());
-
-    sim::Devices devices;
-    auto launchpad = devices.addLaunchpad();
-    auto port = devices.addVirtualPort ("Soak Port");
-    devices.rememberDefaultOutput ("lp-out-1");
-    {
-        juce::PropertiesFile mcu (settingsFileOptions (".mcu"));
-        mcu.setValue (mcuPortNameKey, "Soak Port");
-    }
-
-    auto window = std::make_unique<AppWindow> (devices);
-    auto& processor = *window->getAppProcessor();
-    processor.setRateAndBufferSizeDetails (48000.0, 512);
-    processor.prepareToPlay (48000.0, 512);
-    setParameter (processor, ledra::ParameterIds::meterStyle, 4.0f);
+    auto launchpad = std::make_shared<sim::Launchpad>();
+    BenchWindow bench ("=== soak ===", launchpad, "Soak Port");
+    auto& processor = bench.processor();
+    auto& port = bench.port;
+    bench.setParameter (ledra::ParameterIds::meterStyle, 4.0f);
 
     if (options.dawOnly)
-        setParameter (processor, ledra::ParameterIds::mode, 1.0f);
+        bench.setParameter (ledra::ParameterIds::mode, 1.0f);
 
     std::atomic<bool> running {true};
     std::atomic<long> dawMessages {0}, audioBlocks {0};
 
-    // The DAW: all eight strips moving, about 2000 meter messages a second,
-    // with overloads and record-arms now and then.
+    // The DAW: all eight strips moving, each sending meterRate messages a
+    // second (2000 in all by default), with overloads and record-arms now and then.
     std::thread daw ([&]
                      {
         int n = 0;
@@ -121,7 +99,7 @@ int main (int argc, char** argv)
 
             dawMessages += 8;
             ++n;
-            std::this_thread::sleep_for (std::chrono::milliseconds (4));
+            std::this_thread::sleep_for (std::chrono::microseconds (1000000 / options.meterRate));
         } });
 
     // The audio device: 512-sample blocks at 48 kHz, a beat-like signal.
@@ -170,7 +148,7 @@ int main (int argc, char** argv)
         if (! options.dawOnly && options.switchEvery > 0 && second / options.switchEvery > switches)
         {
             ++switches;
-            setParameter (processor, ledra::ParameterIds::mode, switches % 2 == 1 ? 1.0f : 0.0f);
+            bench.setParameter (ledra::ParameterIds::mode, switches % 2 == 1 ? 1.0f : 0.0f);
         }
 
         if (second % 30 == 0)
@@ -188,10 +166,6 @@ int main (int argc, char** argv)
     const long endPeak = readStatusKb ("VmHWM:");
     const int unparsed = launchpad->unparsedCount();
     const int lighting = launchpad->lightingMessageCount();
-
-    window.reset();
-    juce::Logger::setCurrentLogger (nullptr);
-    logger.reset();
 
     // Flat memory: the resident size at the end within 10 % (and 4 MB) of the start.
     const bool flat = endRss <= startRss + startRss / 10 + 4096;

@@ -3,7 +3,8 @@
 #  - idle: the program with its editor open in Audio mode, on a JACK server
 #    (dummy driver) delivering silence;
 #  - busy: the same window in MCU mode on simulated devices, with a DAW
-#    moving all eight strips (the soak harness).
+#    moving all eight strips at 60 meter messages a second each, as a DAW
+#    refreshes its meters (the soak harness).
 # Target: at most 10 % for both.
 #
 #   bench/cpu_usage.sh [build-dir] [seconds]
@@ -38,7 +39,7 @@ run() {
   kill -INT "$pid"; wait "$pid" || true
   kill "$jack_pid"; wait "$jack_pid" 2>/dev/null || true
 
-  "$harness" --seconds $((seconds + 6)) --daw-only >/dev/null 2>&1 &
+  "$harness" --seconds $((seconds + 6)) --daw-only --meter-rate 60 >/dev/null 2>&1 &
   pid=$!
   sleep 3
   busy=$(measure "$pid" "$seconds")

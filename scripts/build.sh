@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree: scripts/build.sh [build-dir] [cmake options...]
+# LEDRA_TARGETS, if set, names the targets to build (all by default).
 # Builds are serialised machine-wide (the machine has two cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,4 +18,6 @@ flock 9
 if [[ ! -f "$dir/CMakeCache.txt" ]]; then
   cmake -S . -B "$dir" -G Ninja "$@"
 fi
-cmake --build "$dir" --parallel "${LEDRA_JOBS:-$(nproc)}"
+targets=()
+for t in ${LEDRA_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$dir" --parallel "${LEDRA_JOBS:-$(nproc)}" "${targets[@]}"

@@ -35,7 +35,7 @@ stage "tests and fuzzers under AddressSanitizer + UndefinedBehaviorSanitizer"
   "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 600)
 
 stage "ThreadSanitizer build"
-CC=clang-14 CXX=clang++-14 scripts/build.sh build-tsan \
+CC=clang-14 CXX=clang++-14 LEDRA_TARGETS=ledra_tests scripts/build.sh build-tsan \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEDRA_SANITIZE=thread -DLEDRA_BUILD_BENCH=OFF
 
 stage "threaded tests under ThreadSanitizer"

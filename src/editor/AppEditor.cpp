@@ -36,6 +36,13 @@ AppEditor::AppEditor (AppProcessor& processorToEdit)
     if (&getLookAndFeel() != &lookAndFeel)
         setLookAndFeel (&lookAndFeel);
 
+    titleFont = lookAndFeel.getMonoFont (24.0f, 400).withExtraKerningFactor (0.02f);
+    titleMarkWidth = textWidth (titleFont, "\\");
+    titleNameWidth = textWidth (titleFont, "Ledra");
+
+    // Paper covers every pixel, so nothing behind the editor needs painting
+    // on the 16 ms repaints.
+    setOpaque (true);
     setSize (editorWidth, editorHeight);
 
     styleSectionLabel (launchpadLabel, "Launchpad");
@@ -91,6 +98,11 @@ AppEditor::AppEditor (AppProcessor& processorToEdit)
 
     if (auto* parameter = appProcessor.parameters.getParameter (ParameterIds::monoSum))
         monoAttachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, monoButton);
+
+    // The whole editor is repainted every tick for the preview; the controls
+    // keep a picture of themselves and redraw only when they change.
+    for (auto* child : getChildren())
+        child->setBufferedToImage (true);
 
     updateTabs();
     startTimer (16);
@@ -173,11 +185,8 @@ void AppEditor::paint (juce::Graphics& g)
     const int height = getHeight();
     g.fillAll (Palette::paper);
 
-    auto titleFont = lookAndFeel.getMonoFont (24.0f, 400);
-    titleFont.setExtraKerningFactor (0.02f);
     const juce::String mark ("\\"), name ("Ledra");
-    const float markWidth = textWidth (titleFont, mark);
-    const float nameWidth = textWidth (titleFont, name);
+    const float markWidth = titleMarkWidth, nameWidth = titleNameWidth;
     const float x0 = ((float) headerWidth - (markWidth + 2.0f + nameWidth)) / 2.0f;
     g.setFont (titleFont);
     g.setColour (Palette::accent);
@@ -188,10 +197,10 @@ void AppEditor::paint (juce::Graphics& g)
     g.setColour (Palette::rule);
     g.fillRect (headerWidth, 37, 1, height - 37);
 
-    moreHelpArea = WarningsSection::paint (g, warningsArea, lookAndFeel);
+    moreHelpArea = warnings.paint (g, warningsArea, lookAndFeel);
 
     const auto geometry = PreviewGeometry::forEditor (getWidth(), height);
-    paintGridPreview (g, geometry, appProcessor.intParameter (ParameterIds::orientation), previewCodes(), orientationAreas);
+    paintGridPreview (g, geometry, appProcessor.intParameter (ParameterIds::orientation), previewCodes(), orientationAreas, padImages);
 }
 
 std::array<PadCode, gridCells> AppEditor::previewCodes() const
@@ -285,32 +294,13 @@ juce::Array<juce::MidiDeviceInfo> AppEditor::availableInputs() const
 
 void AppEditor::refreshLaunchpadList()
 {
-    const auto outputs = availableOutputs();
-    const auto names = namesOf (outputs);
-
-    // An empty list is built once too, so the chooser always offers "(None)".
-    if (names == knownOutputNames && launchpadSelector.getNumItems() > 0)
-        return;
-
-    knownOutputNames = names;
-    launchpadSelector.clear (juce::dontSendNotification);
-    launchpadSelector.addItem ("(None)", 1);
-
     const auto current = appProcessor.audioDeviceManager != nullptr && appProcessor.midiDevices != nullptr
                              ? appProcessor.midiDevices->getDefaultOutputIdentifier()
                              : juce::String();
-    int selected = 1;
 
-    for (int i = 0; i < outputs.size(); ++i)
-    {
-        if (outputs[i].name.isNotEmpty())
-            launchpadSelector.addItem (outputs[i].name, i + 2);
-
-        if (current.isNotEmpty() && outputs[i].identifier == current)
-            selected = i + 2;
-    }
-
-    launchpadSelector.setSelectedId (selected, juce::dontSendNotification);
+    refreshChooser (launchpadSelector, availableOutputs(), knownOutputNames,
+                    [&current] (const juce::MidiDeviceInfo& device)
+                    { return current.isNotEmpty() && device.identifier == current; });
 }
 
 void AppEditor::launchpadChosen()
@@ -335,29 +325,43 @@ void AppEditor::launchpadChosen()
 
 void AppEditor::refreshPortList()
 {
-    const auto inputs = availableInputs();
-    const auto names = namesOf (inputs);
+    const auto current = appProcessor.mcuSettings != nullptr ? appProcessor.mcuSettings->getValue (mcuPortNameKey, {}) : juce::String();
 
-    if (names == knownInputNames && portSelector.getNumItems() > 0)
+    refreshChooser (portSelector, availableInputs(), knownInputNames,
+                    [&current] (const juce::MidiDeviceInfo& device)
+                    { return current.isNotEmpty() && device.name == current; });
+}
+
+void AppEditor::refreshChooser (juce::ComboBox& chooser,
+                                const juce::Array<juce::MidiDeviceInfo>& devices,
+                                juce::StringArray& knownNames,
+                                const std::function<bool (const juce::MidiDeviceInfo&)>& isCurrent)
+{
+    const auto names = namesOf (devices);
+
+    // Rebuilt only when the names change, so an open list and the user's
+    // choice are left alone; an empty list is built once too, so the
+    // chooser always offers "(None)".
+    if (names == knownNames && chooser.getNumItems() > 0)
         return;
 
-    knownInputNames = names;
-    portSelector.clear (juce::dontSendNotification);
-    portSelector.addItem ("(None)", 1);
-
-    const auto current = appProcessor.mcuSettings != nullptr ? appProcessor.mcuSettings->getValue (mcuPortNameKey, {}) : juce::String();
+    knownNames = names;
+    chooser.clear (juce::dontSendNotification);
+    chooser.addItem ("(None)", 1);
     int selected = 1;
 
-    for (int i = 0; i < inputs.size(); ++i)
+    // Item IDs follow the device list (index + 2), also past a nameless
+    // device that gets no item; the last current device wins.
+    for (int i = 0; i < devices.size(); ++i)
     {
-        if (inputs[i].name.isNotEmpty())
-            portSelector.addItem (inputs[i].name, i + 2);
+        if (devices[i].name.isNotEmpty())
+            chooser.addItem (devices[i].name, i + 2);
 
-        if (current.isNotEmpty() && inputs[i].name == current)
+        if (isCurrent (devices[i]))
             selected = i + 2;
     }
 
-    portSelector.setSelectedId (selected, juce::dontSendNotification);
+    chooser.setSelectedId (selected, juce::dontSendNotification);
 }
 
 void AppEditor::portChosen()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/GridPreview.h"
+#include "editor/WarningsSection.h"
 #include "grid/PadCode.h"
 #include "ui/Knob.h"
 #include "ui/LookAndFeel_Quillon.h"
@@ -10,6 +12,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace ledra
@@ -51,6 +54,10 @@ private:
     void updateModeControls (int mode, int style);
     void updateTabs();
     void openSetupGuide();
+    static void refreshChooser (juce::ComboBox& chooser,
+                                const juce::Array<juce::MidiDeviceInfo>& devices,
+                                juce::StringArray& knownNames,
+                                const std::function<bool (const juce::MidiDeviceInfo&)>& isCurrent);
     void launchpadChosen();
     void portChosen();
     void setParameterValue (const char* id, int value);
@@ -83,6 +90,12 @@ private:
     int cachedStyle = -1;
     juce::StringArray knownOutputNames;
     juce::StringArray knownInputNames;
+
+    // Drawing kept between paints: they depend on nothing that changes.
+    WarningsSection warnings;
+    PadImages padImages;
+    juce::Font titleFont;
+    float titleMarkWidth = 0.0f, titleNameWidth = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppEditor)
 };

@@ -139,11 +139,43 @@ juce::Path arrowPath (OrientationSelector::Arrow direction, float x, float y)
     return path;
 }
 
+const juce::Image& PadImages::get (PadCode code, int cell)
+{
+    if (cell != cellSize)
+    {
+        for (auto& image : images)
+            image = {};
+
+        cellSize = cell;
+    }
+
+    auto& image = images[code];
+
+    if (image.isNull())
+    {
+        const float G = (float) cell;
+        image = juce::Image (juce::Image::ARGB, cell + 2, cell + 2, true);
+        juce::Graphics g (image);
+        const auto colour = padColour (code);
+        g.setColour (colour);
+        g.fillRoundedRectangle (2.0f, 2.0f, G - 2.0f, G - 2.0f, 2.0f);
+
+        if (code != 0)
+        {
+            g.setColour (colour.withAlpha ((juce::uint8) 0x26));
+            g.fillRoundedRectangle (0.0f, 0.0f, G + 2.0f, G + 2.0f, 3.0f);
+        }
+    }
+
+    return image;
+}
+
 void paintGridPreview (juce::Graphics& g,
                        const PreviewGeometry& geometry,
                        int currentOrientation,
                        const std::array<PadCode, gridCells>& codes,
-                       std::array<juce::Rectangle<float>, 4>& hitAreas)
+                       std::array<juce::Rectangle<float>, 4>& hitAreas,
+                       PadImages& padImages)
 {
     if (! geometry.visible)
         return;
@@ -198,25 +230,14 @@ void paintGridPreview (juce::Graphics& g,
     g.setColour (Palette::ink);
     g.fillRoundedRectangle ((float) geometry.gx - 2.0f, (float) geometry.gy - 2.0f, 8.0f * G + 4.0f, 8.0f * G + 4.0f, 5.0f);
 
+    // Each pad: its colour in a rounded square one pixel inside the cell and,
+    // when the code is not zero, a faint glow of the same colour reaching one
+    // pixel beyond it (drawn from a picture of both).
     for (int row = 0; row < gridSize; ++row)
-    {
         for (int column = 0; column < gridSize; ++column)
-        {
-            const auto code = codes[(size_t) (row * gridSize + column)];
-            const auto colour = padColour (code);
-            const float x = (float) (geometry.gx + column * cell);
-            const float y = (float) (geometry.gy + row * cell);
-
-            g.setColour (colour);
-            g.fillRoundedRectangle (x + 1.0f, y + 1.0f, G - 2.0f, G - 2.0f, 2.0f);
-
-            if (code != 0)
-            {
-                g.setColour (colour.withAlpha ((juce::uint8) 0x26));
-                g.fillRoundedRectangle (x - 1.0f, y - 1.0f, G + 2.0f, G + 2.0f, 3.0f);
-            }
-        }
-    }
+            g.drawImageAt (padImages.get (codes[(size_t) (row * gridSize + column)], cell),
+                           geometry.gx + column * cell - 1,
+                           geometry.gy + row * cell - 1);
 }
 
 } // namespace ledra

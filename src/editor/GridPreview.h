@@ -58,12 +58,28 @@ struct OrientationSelector
 /** A small triangle with rounded corners pointing one way, centred on (x, y). */
 juce::Path arrowPath (OrientationSelector::Arrow direction, float x, float y);
 
+/** Pictures of single pads, with their glow, for one cell size: the preview
+    is drawn 60 times a second and a picture is far cheaper to draw than the
+    two rounded rectangles it holds. */
+class PadImages
+{
+public:
+    /** The pad of a code drawn in a (cell + 2)-pixel square whose top left
+        corner goes one pixel above and left of the cell. */
+    const juce::Image& get (PadCode code, int cell);
+
+private:
+    int cellSize = 0;
+    std::array<juce::Image, 256> images;
+};
+
 /** Draws the selectors (the chosen one filled) and the grid of pads; returns
     the selectors' hit areas. Nothing is drawn when the geometry is not visible. */
 void paintGridPreview (juce::Graphics& g,
                        const PreviewGeometry& geometry,
                        int currentOrientation,
                        const std::array<PadCode, gridCells>& codes,
-                       std::array<juce::Rectangle<float>, 4>& hitAreas);
+                       std::array<juce::Rectangle<float>, 4>& hitAreas,
+                       PadImages& padImages);
 
 } // namespace ledra

@@ -18,6 +18,19 @@ juce::Rectangle<float> WarningsSection::paint (juce::Graphics& g, juce::Rectangl
     if (area.getWidth() <= 0 || area.getHeight() <= 0)
         return {};
 
+    if (picture.isNull() || picture.getBounds() != area.withZeroOrigin())
+    {
+        picture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics pictureGraphics (picture);
+        linkInPicture = draw (pictureGraphics, area.withZeroOrigin(), lookAndFeel);
+    }
+
+    g.drawImageAt (picture, area.getX(), area.getY());
+    return linkInPicture.translated ((float) area.getX(), (float) area.getY());
+}
+
+juce::Rectangle<float> WarningsSection::draw (juce::Graphics& g, juce::Rectangle<int> area, const LookAndFeel_Quillon& lookAndFeel)
+{
     const auto body = lookAndFeel.getUIFont (18.0f, 400);
     const auto strong = lookAndFeel.getUIFont (18.0f, 600);
     const auto headingFont = lookAndFeel.getUIFont (22.0f, 600);

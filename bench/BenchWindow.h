@@ -1,0 +1,58 @@
+#pragma once
+
+#include "SimulatedMidiDevices.h"
+#include "TestEnvironment.h"
+#include "app/AppWindow.h"
+#include "app/Log.h"
+#include "app/SettingsFiles.h"
+#include "processor/AppProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <memory>
+
+/** The main window as the program runs it, on simulated devices: a fresh
+    home with a log, a Launchpad remembered as the default output, a virtual
+    port stored as the MCU port, and the processor prepared for 48 kHz and
+    512-sample blocks. Members are torn down in reverse, window first. */
+struct BenchWindow
+{
+    BenchWindow (const juce::String& banner, std::shared_ptr<sim::OutputDevice> launchpad, const juce::String& portName)
+    {
+        devices.addOutput ("Launchpad Mini MK3", "lp", std::move (launchpad));
+        port = devices.addVirtualPort (portName);
+        devices.rememberDefaultOutput ("lp");
+        {
+            juce::PropertiesFile mcu (settingsFileOptions (".mcu"));
+            mcu.setValue (mcuPortNameKey, portName);
+        }
+
+        logger = std::make_unique<TrimmableFileLogger> (getLogFile(), banner, 131072);
+        juce::Logger::setCurrentLogger (logger.get());
+
+        window = std::make_unique<AppWindow> (devices);
+        processor().setRateAndBufferSizeDetails (48000.0, 512);
+        processor().prepareToPlay (48000.0, 512);
+    }
+
+    ~BenchWindow()
+    {
+        window.reset();
+        juce::Logger::setCurrentLogger (nullptr);
+    }
+
+    ledra::AppProcessor& processor() { return *window->getAppProcessor(); }
+
+    void setParameter (const char* id, float value)
+    {
+        auto* parameter = processor().parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    juce::File home = testenv::useFreshHome();
+    juce::ScopedJuceInitialiser_GUI juce;
+    sim::Devices devices;
+    sim::Devices::VirtualPort port;
+    std::unique_ptr<TrimmableFileLogger> logger;
+    std::unique_ptr<AppWindow> window;
+};
