@@ -65,7 +65,7 @@ Options parse (int argc, char** argv)
 int main (int argc, char** argv)
 {
     const auto options = parse (argc, argv);
-    auto launchpad = std::make_shared<sim::Launchpad>();
+    auto launchpad = std::make_shared<sim::Launchpad> (false); // no message history: memory is measured
     BenchWindow bench ("=== soak ===", launchpad, "Soak Port");
     auto& processor = bench.processor();
     auto& port = bench.port;

@@ -282,14 +282,15 @@ void AppEditor::paintOverChildren (juce::Graphics& g)
 //==============================================================================
 juce::Array<juce::MidiDeviceInfo> AppEditor::availableOutputs() const
 {
+    // Without the window's device layer there is nothing to choose from.
     return appProcessor.midiDevices != nullptr ? appProcessor.midiDevices->getAvailableOutputs()
-                                               : juce::MidiOutput::getAvailableDevices();
+                                               : juce::Array<juce::MidiDeviceInfo>();
 }
 
 juce::Array<juce::MidiDeviceInfo> AppEditor::availableInputs() const
 {
     return appProcessor.midiDevices != nullptr ? appProcessor.midiDevices->getAvailableInputs()
-                                               : juce::MidiInput::getAvailableDevices();
+                                               : juce::Array<juce::MidiDeviceInfo>();
 }
 
 void AppEditor::refreshLaunchpadList()

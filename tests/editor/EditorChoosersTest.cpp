@@ -149,3 +149,26 @@ TEST_F (EditorChoosers, ControlsActOnTheParameters)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (opened, 1);
 }
+
+TEST (EditorWithoutWindow, ChoosersOfferNoneAndDoNothing)
+{
+    // The processor as a host other than our window would make it: no device
+    // manager, no device layer, no settings file, no callbacks.
+    ledra::AppProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto& appEditor = dynamic_cast<ledra::AppEditor&> (*editor);
+    ledra::AppEditorProbe probe (appEditor);
+    probe.stopTimer();
+    probe.tick();
+
+    EXPECT_EQ (probe.launchpadSelector().getNumItems(), 1);
+    EXPECT_EQ (probe.launchpadSelector().getItemText (0), "(None)");
+    EXPECT_EQ (probe.launchpadSelector().getSelectedId(), 1);
+    EXPECT_EQ (probe.portSelector().getSelectedId(), 1);
+
+    probe.launchpadSelector().setSelectedId (1, juce::sendNotificationSync);
+    probe.portSelector().setSelectedId (1, juce::sendNotificationSync);
+    probe.audioSettingsButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    processor.editorBeingDeleted (editor.get());
+}

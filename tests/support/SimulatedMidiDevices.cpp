@@ -20,7 +20,8 @@ std::vector<juce::MidiMessage> RecordingOutput::messages() const
 }
 
 //==============================================================================
-Launchpad::Launchpad() = default;
+Launchpad::Launchpad (bool keepHistory)
+    : keepMessages (keepHistory) {}
 
 bool Launchpad::isLedIndex (int index) noexcept
 {
@@ -83,7 +84,9 @@ bool Launchpad::parse (const juce::uint8* data, int size)
 void Launchpad::receive (const juce::MidiMessage& message)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    received.push_back (message);
+
+    if (keepMessages)
+        received.push_back (message);
 
     if (! parse (message.getRawData(), message.getRawDataSize()))
         ++unparsed;

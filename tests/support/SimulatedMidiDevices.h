@@ -58,7 +58,8 @@ public:
         bool operator== (const Colour& o) const noexcept { return red == o.red && green == o.green && blue == o.blue; }
     };
 
-    Launchpad();
+    /** keepHistory: remember every message for messages(); long runs turn it off. */
+    explicit Launchpad (bool keepHistory = true);
 
     void receive (const juce::MidiMessage& message) override;
 
@@ -95,6 +96,7 @@ private:
     int modeSwitches = 0;
     int lightingMessages = 0;
     int lastEntries = 0;
+    bool keepMessages = true;
     std::vector<juce::MidiMessage> received;
 };
 
