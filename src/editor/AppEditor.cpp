@@ -223,34 +223,10 @@ std::array<PadCode, gridCells> AppEditor::previewCodes() const
 
     // The preview shows both channels upright, whatever the orientation and mono sum.
     const std::array<MeterColumn, 2> columns {appProcessor.meter.column (0), appProcessor.meter.column (1)};
-    std::array<int, gridSize> channelOfColumn;
-    channelOfColumn.fill (-1);
-
-    switch (style)
-    {
-        case leftStyle:
-            channelOfColumn[0] = 0;
-            channelOfColumn[1] = 1;
-            break;
-        case centerStyle:
-            channelOfColumn[3] = 0;
-            channelOfColumn[4] = 1;
-            break;
-        case rightStyle:
-            channelOfColumn[6] = 0;
-            channelOfColumn[7] = 1;
-            break;
-        case wideStyle:
-            for (int c = 0; c < gridSize; ++c)
-                channelOfColumn[(size_t) c] = c < 4 ? 0 : 1;
-            break;
-        default:
-            break;
-    }
 
     for (int column = 0; column < gridSize; ++column)
     {
-        const int channel = channelOfColumn[(size_t) column];
+        const int channel = styleChannelAt (style, column);
 
         if (channel < 0)
             continue;

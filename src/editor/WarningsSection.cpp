@@ -36,33 +36,17 @@ juce::Rectangle<float> WarningsSection::draw (juce::Graphics& g, juce::Rectangle
     const auto headingFont = lookAndFeel.getUIFont (22.0f, 600);
     const float linkHeight = body.getHeight() + 3.0f;
 
-    const auto block = [] (float lineSpacing)
-    {
-        juce::AttributedString text;
-        text.setJustification (juce::Justification::centred);
-        text.setWordWrap (juce::AttributedString::byWord);
-        text.setLineSpacing (lineSpacing);
-        return text;
-    };
-
-    auto headingText = block (0.0f);
+    auto headingText = textBlock (juce::Justification::centred, 0.0f);
     headingText.append (heading, headingFont, Palette::ink);
-    auto claimText = block (3.0f);
+    auto claimText = textBlock (juce::Justification::centred, 3.0f);
     appendWithKeywords (claimText, claim, body, strong, Palette::ink, Palette::accent);
-    auto requirementText = block (3.0f);
+    auto requirementText = textBlock (juce::Justification::centred, 3.0f);
     appendWithKeywords (requirementText, requirement, body, strong, Palette::ink, Palette::accent);
 
     const auto width = (float) area.getWidth();
-    const auto layOut = [width] (const juce::AttributedString& text)
-    {
-        juce::TextLayout layout;
-        layout.createLayout (text, width, 10000000.0f);
-        return layout;
-    };
-
-    const auto headingLayout = layOut (headingText);
-    const auto claimLayout = layOut (claimText);
-    const auto requirementLayout = layOut (requirementText);
+    const auto headingLayout = layOutText (headingText, width);
+    const auto claimLayout = layOutText (claimText, width);
+    const auto requirementLayout = layOutText (requirementText, width);
     const float hW = headingLayout.getHeight(), hC = claimLayout.getHeight(), hR = requirementLayout.getHeight();
 
     const float gap = std::max (12.0f, ((float) area.getHeight() - 16.0f - (hW + 2.0f + hC + hR + linkHeight)) * 0.5f);

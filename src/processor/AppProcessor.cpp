@@ -316,37 +316,20 @@ void AppProcessor::appendFrameToOutbox()
 
 void AppProcessor::renderAudioStyle (int style, int channelCount, bool mono) noexcept
 {
-    switch (style)
+    if (style == butterflyStyle)
     {
-        case leftStyle:
-        case centerStyle:
-        case rightStyle:
-        {
-            const int first = style == leftStyle ? 0 : (style == centerStyle ? 3 : 6);
+        trail.render (butterflyScratch.data(), meter, meter.orientation.load(), mono);
+        audioFrame.pads = butterflyScratch;
+        return;
+    }
 
-            for (int c = 0; c < channelCount; ++c)
-                meter.putColumn (audioFrame, c, first + c);
+    // A mono input leaves the second channel's columns dark.
+    for (int position = 0; position < gridSize; ++position)
+    {
+        const int channel = styleChannelAt (style, position);
 
-            break;
-        }
-
-        case wideStyle:
-            for (int p = 0; p < 4; ++p)
-                meter.putColumn (audioFrame, 0, p);
-
-            if (channelCount == 2)
-                for (int p = 4; p < 8; ++p)
-                    meter.putColumn (audioFrame, 1, p);
-
-            break;
-
-        case butterflyStyle:
-            trail.render (butterflyScratch.data(), meter, meter.orientation.load(), mono);
-            audioFrame.pads = butterflyScratch;
-            break;
-
-        default:
-            break;
+        if (channel >= 0 && channel < channelCount)
+            meter.putColumn (audioFrame, channel, position);
     }
 }
 

@@ -21,23 +21,6 @@ namespace
     constexpr float topY = 20.0f;
     constexpr float headingGap = 6.0f;
     constexpr float linkLineGap = 2.0f;
-    constexpr float maxLayoutHeight = 10000000.0f;
-
-    juce::AttributedString makeBlock (float lineSpacing)
-    {
-        juce::AttributedString block;
-        block.setJustification (juce::Justification::left);
-        block.setWordWrap (juce::AttributedString::byWord);
-        block.setLineSpacing (lineSpacing);
-        return block;
-    }
-
-    juce::TextLayout layOut (const juce::AttributedString& block, float width)
-    {
-        juce::TextLayout layout;
-        layout.createLayout (block, width, maxLayoutHeight);
-        return layout;
-    }
 } // namespace
 
 const char* const HelpPanel::loopMidiUrl = "https://www.tobias-erichsen.de/software/loopmidi.html";
@@ -137,31 +120,31 @@ void HelpPanel::paint (juce::Graphics& g)
 
     g.fillAll (Palette::paper);
 
-    auto withKeywords = [this] (const juce::String& text)
+    const auto withKeywords = [this] (const juce::String& text)
     {
-        auto block = makeBlock (4.0f);
+        auto block = textBlock (juce::Justification::left, 4.0f);
         appendWithKeywords (block, text, bodyFont, boldFont, Palette::ink, Palette::accent);
         return block;
     };
 
-    auto heading = [this] (const juce::String& text)
+    const auto heading = [this] (const juce::String& text)
     {
-        auto block = makeBlock (0.0f);
+        auto block = textBlock (juce::Justification::left, 0.0f);
         block.append (text, boldFont, Palette::ink);
         return block;
     };
 
-    const auto intro = withKeywords (t.intro);
-    const auto firstHeading = heading (t.firstHeading);
-    const auto secondHeading = heading (t.secondHeading);
-    const auto settings = withKeywords (t.settings);
-    const auto warning = withKeywords (t.warning);
+    const auto intro = layOutText (withKeywords (t.intro), contentWidth);
+    const auto firstHeading = layOutText (heading (t.firstHeading), contentWidth);
+    const auto secondHeading = layOutText (heading (t.secondHeading), contentWidth);
+    const auto settings = layOutText (withKeywords (t.settings), contentWidth);
+    const auto warning = layOutText (withKeywords (t.warning), contentWidth);
 
-    const float h1 = layOut (intro, contentWidth).getHeight();
-    const float h2 = layOut (firstHeading, contentWidth).getHeight();
-    const float h3 = layOut (secondHeading, contentWidth).getHeight();
-    const float h4 = layOut (settings, contentWidth).getHeight();
-    const float h5 = layOut (warning, contentWidth).getHeight();
+    const float h1 = intro.getHeight();
+    const float h2 = firstHeading.getHeight();
+    const float h3 = secondHeading.getHeight();
+    const float h4 = settings.getHeight();
+    const float h5 = warning.getHeight();
     const float linkLines = 2.0f * (lineHeight + linkLineGap);
 
     // The spare height is shared by the three gaps between the groups; too
@@ -169,9 +152,9 @@ void HelpPanel::paint (juce::Graphics& g)
     const float used = h1 + h2 + headingGap + linkLines + h3 + headingGap + h4 + h5;
     const float gap = juce::jmax (10.0f, (h - 40.0f - 30.0f - used) / 3.0f);
 
-    auto drawBlock = [&g, contentWidth] (const juce::AttributedString& block, float y, float height)
+    const auto drawBlock = [&g, contentWidth] (const juce::TextLayout& layout, float y, float height)
     {
-        layOut (block, contentWidth).draw (g, {marginX, y, contentWidth, height});
+        layout.draw (g, {marginX, y, contentWidth, height});
     };
 
     float y = topY;
@@ -237,15 +220,20 @@ void HelpPanel::paintFooter (juce::Graphics& g, float x, float contentWidth)
     g.setColour (Palette::muted);
     g.drawText (t.makerNotice, juce::Rectangle<float> (x, top, contentWidth, boxHeight), juce::Justification::centredLeft, false);
 
+    // A link drawn and underlined at x; the small footer links get a few
+    // pixels of slack around the text.
+    const auto drawLink = [&] (const juce::String& text, float x0, float width)
+    {
+        g.setColour (Palette::link);
+        g.drawText (text, juce::Rectangle<float> (x0, top, width + 2.0f, boxHeight), juce::Justification::centredLeft, false);
+        g.fillRect (juce::Rectangle<float> (x0, underlineY, width, 1.0f));
+        return juce::Rectangle<float> (x0 - 4.0f, top - 2.0f, width + 8.0f, fontHeight + 8.0f);
+    };
+
     // Laid out from the right edge leftwards: "Show log file", the separator, "License".
     const float showLogWidth = textWidth (font, t.showLogLink);
     const float showLogX = x + contentWidth - showLogWidth;
-    g.setColour (Palette::link);
-    g.drawText (t.showLogLink, juce::Rectangle<float> (showLogX, top, showLogWidth + 2.0f, boxHeight), juce::Justification::centredLeft, false);
-    g.fillRect (juce::Rectangle<float> (showLogX, underlineY, showLogWidth, 1.0f));
-
-    // The small footer links get a few pixels of slack around the text.
-    showLogLink = {showLogX - 4.0f, top - 2.0f, showLogWidth + 8.0f, fontHeight + 8.0f};
+    showLogLink = drawLink (t.showLogLink, showLogX, showLogWidth);
 
     const float separatorWidth = textWidth (font, t.footerSeparator);
     const float licenceWidth = textWidth (font, t.licenceLink);
@@ -255,11 +243,7 @@ void HelpPanel::paintFooter (juce::Graphics& g, float x, float contentWidth)
     g.setColour (Palette::muted);
     g.drawText (t.footerSeparator, juce::Rectangle<float> (separatorX, top, separatorWidth + 2.0f, boxHeight), juce::Justification::centredLeft, false);
 
-    g.setColour (Palette::link);
-    g.drawText (t.licenceLink, juce::Rectangle<float> (licenceX, top, licenceWidth + 2.0f, boxHeight), juce::Justification::centredLeft, false);
-    g.fillRect (juce::Rectangle<float> (licenceX, underlineY, licenceWidth, 1.0f));
-
-    licenceLink = {licenceX - 4.0f, top - 2.0f, licenceWidth + 8.0f, fontHeight + 8.0f};
+    licenceLink = drawLink (t.licenceLink, licenceX, licenceWidth);
 }
 
 void HelpPanel::mouseMove (const juce::MouseEvent& event)

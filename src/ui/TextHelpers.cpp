@@ -54,4 +54,20 @@ float textWidth (const juce::Font& font, const juce::String& text)
     return glyphs.getBoundingBox (0, -1, true).getWidth();
 }
 
+juce::AttributedString textBlock (juce::Justification justification, float lineSpacing)
+{
+    juce::AttributedString block;
+    block.setJustification (justification);
+    block.setWordWrap (juce::AttributedString::byWord);
+    block.setLineSpacing (lineSpacing);
+    return block;
+}
+
+juce::TextLayout layOutText (const juce::AttributedString& block, float width)
+{
+    juce::TextLayout layout;
+    layout.createLayout (block, width, 10000000.0f);
+    return layout;
+}
+
 } // namespace ledra

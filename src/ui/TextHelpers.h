@@ -22,4 +22,10 @@ void appendWithKeywords (juce::AttributedString& target,
     glyphs, whitespace included. */
 float textWidth (const juce::Font& font, const juce::String& text);
 
+/** An empty paragraph of painted text, wrapped by word. */
+juce::AttributedString textBlock (juce::Justification justification, float lineSpacing);
+
+/** The block laid out at a width, as tall as it needs. */
+juce::TextLayout layOutText (const juce::AttributedString& block, float width);
+
 } // namespace ledra

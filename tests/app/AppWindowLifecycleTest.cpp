@@ -68,14 +68,15 @@ TEST_F (WindowLifecycle, SettingsFilesThatAreNotTextArePutAside)
 {
     const auto folder = getLogFile().getParentDirectory();
     const char garbage[] = "<?xml version=\"1.0\"\xff\xfe\xfe<PROPERTIES><VALUE name=\"mcuPortName\" val=\"x\"/>";
+    const char* const names[] = {"Ledra Launchpad Mini MK3.settings", "Ledra Launchpad Mini MK3.mcu"};
 
-    for (const char* name : {"Ledra Launchpad Mini MK3.settings", "Ledra Launchpad Mini MK3.mcu"})
+    for (const char* name : names)
         folder.getChildFile (name).replaceWithData (garbage, sizeof (garbage) - 1);
 
     startWindow();
     EXPECT_EQ (window->mcuSettings->getValue ("mcuPortName", {}), "");
 
-    for (const char* name : {"Ledra Launchpad Mini MK3.settings", "Ledra Launchpad Mini MK3.mcu"})
+    for (const char* name : names)
     {
         const auto kept = folder.getChildFile (juce::String (name) + ".unreadable");
         ASSERT_TRUE (kept.existsAsFile()) << name;
@@ -110,7 +111,6 @@ TEST_F (WindowLifecycle, TeardownClosesTheMcuPortAndAudioDevice)
 {
     startWindow();
     window.reset();
-    const auto all = lines();
     EXPECT_EQ (countLines ("MCU port closed: (none)"), 1);
     EXPECT_EQ (countLines ("Shutdown: "), 0); // no Launchpad selected
 }

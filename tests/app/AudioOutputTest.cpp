@@ -1,5 +1,4 @@
 #include "WindowFixture.h"
-#include "grid/LaunchpadProtocol.h"
 
 #include <thread>
 
@@ -17,23 +16,11 @@ ledra::PendingMidiMessage onePad (int note, int red)
 using Colour = sim::Launchpad::Colour;
 } // namespace
 
-class AudioOutput : public WindowFixture
-{
-protected:
-    void startWithLaunchpad()
-    {
-        launchpad = addLaunchpad ("lp-1");
-        devices.rememberDefaultOutput ("lp-1");
-        startWindow();
-        tick (2); // the takeover
-    }
-
-    std::shared_ptr<sim::Launchpad> launchpad;
-};
+using AudioOutput = WindowFixture;
 
 TEST_F (AudioOutput, SendsAtMostTwentyPerTick)
 {
-    startWithLaunchpad();
+    const auto launchpad = startWithLaunchpad();
     const int before = launchpad->sendCount.load();
 
     for (int i = 0; i < 25; ++i)
@@ -53,7 +40,7 @@ TEST_F (AudioOutput, SendsAtMostTwentyPerTick)
 
 TEST_F (AudioOutput, OutboxMessagesAreSentInOrder)
 {
-    startWithLaunchpad();
+    const auto launchpad = startWithLaunchpad();
     {
         auto& p = processor();
         const std::lock_guard<std::mutex> lock (p.audioOutboxLock);
@@ -104,7 +91,7 @@ TEST_F (AudioOutput, FailedSendDropsTheQueueAndAsksForAFullFrame)
 
 TEST_F (AudioOutput, ThreadedAudioPictureReachesTheLaunchpad)
 {
-    startWithLaunchpad();
+    const auto launchpad = startWithLaunchpad();
     setParameter (ledra::ParameterIds::meterStyle, 2.0f);  // Right
     setParameter (ledra::ParameterIds::orientation, 2.0f); // Left to Right
 

@@ -7,16 +7,6 @@ namespace
 {
 const juce::String portName = "LoopBe Internal MIDI";
 
-juce::StringArray strings (std::initializer_list<juce::String> items)
-{
-    juce::StringArray result;
-
-    for (const auto& item : items)
-        result.add (item);
-
-    return result;
-}
-
 /** Sends from a thread of its own, as the MIDI input thread would deliver. */
 void sendFromAnotherThread (sim::InputDevice& input, const std::vector<std::vector<int>>& messages)
 {
@@ -56,10 +46,10 @@ TEST_F (McuReceiver, SuccessfulOpenLogsInOrderAndTakesTheLaunchpad)
 
     window->openMcuPort (portName);
     EXPECT_EQ (linesSince (start),
-               strings ({"MCU port closed: (none)",
-                         "MCU input opened: " + portName,
-                         "MCU output opened: " + portName,
-                         juce::String::fromUTF8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the Launchpad as both input and output.")}));
+               juce::StringArray ("MCU port closed: (none)",
+                                  "MCU input opened: " + portName,
+                                  "MCU output opened: " + portName,
+                                  juce::String::fromUTF8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the Launchpad as both input and output.")));
     EXPECT_TRUE (port.input->isListening());
     EXPECT_NE (window->mcuOutput, nullptr);
     EXPECT_EQ (window->openMcuPortName, portName);
@@ -80,7 +70,7 @@ TEST_F (McuReceiver, CloseWithNothingOpen)
     processor().mcuActive = true;
     const int start = lines().size();
     window->closeMcuPort();
-    EXPECT_EQ (linesSince (start), strings ({"MCU port closed: (none)"}));
+    EXPECT_EQ (linesSince (start), juce::StringArray ("MCU port closed: (none)"));
     EXPECT_FALSE (processor().mcuActive.load());
 }
 
@@ -105,8 +95,8 @@ TEST_F (McuReceiver, RefusesTheLaunchpadsOwnPortEvenWithAnInputOfThatName)
 
     window->openMcuPort ("Launchpad Mini MK3");
     EXPECT_EQ (linesSince (start),
-               strings ({"MCU port closed: (none)",
-                         juce::String::fromUTF8 ("BLOCKED: refusing to open \"Launchpad Mini MK3\" as MCU port \xe2\x80\x94 it is already the Launchpad output device.")}));
+               juce::StringArray ("MCU port closed: (none)",
+                                  juce::String::fromUTF8 ("BLOCKED: refusing to open \"Launchpad Mini MK3\" as MCU port \xe2\x80\x94 it is already the Launchpad output device.")));
     EXPECT_EQ (devices.openInputCount(), 0);
     EXPECT_EQ (window->mcuOutput, nullptr);
     EXPECT_FALSE (processor().mcuActive.load());
@@ -131,7 +121,7 @@ TEST_F (McuReceiver, OutputWithoutInputLeavesThePortClosed)
     startWindow();
     const int start = lines().size();
     window->openMcuPort ("Half port");
-    EXPECT_EQ (linesSince (start), strings ({"MCU port closed: (none)", "MCU output opened: Half port"}));
+    EXPECT_EQ (linesSince (start), juce::StringArray ("MCU port closed: (none)", "MCU output opened: Half port"));
     EXPECT_EQ (window->mcuInput, nullptr);
     EXPECT_TRUE (window->openMcuPortName.isEmpty());
     EXPECT_FALSE (processor().mcuActive.load());
@@ -207,7 +197,7 @@ TEST_F (McuReceiver, ProbeLogsTheFirstTwentyAfterEveryOpen)
     window->openMcuPort (portName);
     const int afterReopen = lines().size();
     sendFromAnotherThread (*port.input, {{0x90, 0x02, 0x7F}});
-    EXPECT_EQ (linesSince (afterReopen), strings ({"PROBE[1/20] 90 02 7f"}));
+    EXPECT_EQ (linesSince (afterReopen), juce::StringArray ("PROBE[1/20] 90 02 7f"));
 }
 
 TEST_F (McuReceiver, LongSysExProbeLineIsCut)

@@ -1,22 +1,9 @@
 #include "WindowFixture.h"
 #include "grid/LaunchpadProtocol.h"
 
-#include <thread>
-
 namespace
 {
 const juce::String portName = "LoopBe Internal MIDI";
-using Colour = sim::Launchpad::Colour;
-
-juce::StringArray strings (std::initializer_list<juce::String> items)
-{
-    juce::StringArray result;
-
-    for (const auto& item : items)
-        result.add (item);
-
-    return result;
-}
 
 ledra::PendingMidiMessage onePad (int note)
 {
@@ -33,15 +20,15 @@ const juce::String toAudio = juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 A
 class OutputScheduler : public WindowFixture
 {
 protected:
-    void startWithLaunchpad()
+    /** The port stored and the DAW path switched on, listening after one tick. */
+    sim::Devices::VirtualPort openDawPort()
     {
-        launchpad = addLaunchpad ("lp-1");
-        devices.rememberDefaultOutput ("lp-1");
-        startWindow();
-        tick (2);
+        auto port = devices.addVirtualPort (portName);
+        storePortName (portName);
+        setMode (ledra::dawMode);
+        tick();
+        return port;
     }
-
-    std::shared_ptr<sim::Launchpad> launchpad;
 };
 
 TEST_F (OutputScheduler, IdleWritesNoRateLinesButStillResetsAndTrims)
@@ -121,7 +108,7 @@ TEST_F (OutputScheduler, EmptyPortNameMakesNoOpenAttempt)
     setMode (ledra::dawMode);
     const int start = lines().size();
     tick (20);
-    EXPECT_EQ (linesSince (start), strings ({toDaw}));
+    EXPECT_EQ (linesSince (start), juce::StringArray (toDaw));
     EXPECT_TRUE (processor().mcuActive.load()); // owned by the DAW path though no port is open
 }
 
@@ -144,18 +131,15 @@ TEST_F (OutputScheduler, StoredPortThatCannotOpenIsRetriedEveryTick)
 
 TEST_F (OutputScheduler, SwitchingToAudioWithoutALaunchpad)
 {
-    auto port = devices.addVirtualPort (portName);
     startWindow();
-    storePortName (portName);
-    setMode (ledra::dawMode);
-    tick();
+    auto port = openDawPort();
     ASSERT_TRUE (port.input->isListening());
 
     processor().fullFrameRequested = false;
     setMode (ledra::audioMode);
     const int start = lines().size();
     tick();
-    EXPECT_EQ (linesSince (start), strings ({toAudio, "MCU port closed: " + portName}));
+    EXPECT_EQ (linesSince (start), juce::StringArray (toAudio, "MCU port closed: " + portName));
     EXPECT_FALSE (port.input->isListening());
     EXPECT_FALSE (processor().mcuActive.load());
     EXPECT_TRUE (processor().fullFrameRequested.load());
@@ -164,11 +148,8 @@ TEST_F (OutputScheduler, SwitchingToAudioWithoutALaunchpad)
 
 TEST_F (OutputScheduler, SwitchingToAudioDarkensWhatTheDawPathLit)
 {
-    startWithLaunchpad();
-    auto port = devices.addVirtualPort (portName);
-    storePortName (portName);
-    setMode (ledra::dawMode);
-    tick();
+    const auto launchpad = startWithLaunchpad();
+    auto port = openDawPort();
     port.input->send ({0xD0, 0x0D}); // strip 0 full
     port.input->send ({0xD0, 0x76}); // strip 7 level 6
     tick();
@@ -182,10 +163,7 @@ TEST_F (OutputScheduler, SwitchingToAudioDarkensWhatTheDawPathLit)
 TEST_F (OutputScheduler, FailedDarkOutIsLoggedAndTheSwitchCompletes)
 {
     startWithLaunchpad();
-    auto port = devices.addVirtualPort (portName);
-    storePortName (portName);
-    setMode (ledra::dawMode);
-    tick();
+    auto port = openDawPort();
     port.input->send ({0xD0, 0x0D});
     tick();
 
@@ -199,7 +177,7 @@ TEST_F (OutputScheduler, FailedDarkOutIsLoggedAndTheSwitchCompletes)
 
 TEST_F (OutputScheduler, DawTickSendsAtMostTwentyAndFillsThePreviewUpright)
 {
-    startWithLaunchpad();
+    const auto launchpad = startWithLaunchpad();
     setMode (ledra::dawMode);
     setParameter (ledra::ParameterIds::orientation, 1.0f);
     tick();
@@ -237,11 +215,8 @@ TEST_F (OutputScheduler, DawQueueIsDroppedWithoutALaunchpad)
 
 TEST_F (OutputScheduler, FailedDawSendIsLoggedAndRepaintedAfterReconnect)
 {
-    startWithLaunchpad();
-    auto port = devices.addVirtualPort (portName);
-    storePortName (portName);
-    setMode (ledra::dawMode);
-    tick();
+    const auto launchpad = startWithLaunchpad();
+    auto port = openDawPort();
 
     port.input->send ({0xD0, 0x0D});
     tick();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../ui/UiTestSupport.h"
 #include "WindowFixture.h"
 #include "editor/AppEditor.h"
 
@@ -56,12 +57,7 @@ protected:
         return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     }
 
-    juce::MouseEvent mouseAt (float x, float y)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {x, y}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 editor, editor, now, {x, y}, now, 1, false);
-    }
+    juce::MouseEvent mouseAt (float x, float y) { return uitest::mouseAt (*editor, {x, y}); }
 
     void clickAt (float x, float y) { editor->mouseUp (mouseAt (x, y)); }
 

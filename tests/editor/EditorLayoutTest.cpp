@@ -109,25 +109,15 @@ TEST_F (EditorLayout, HeaderAndDivider)
     EXPECT_EQ (image.getPixelAt (100, 440), paper);
 
     // The title: a green mark and the name in ink, centred over the column.
-    int green = 0, ink = 0, minX = 192, maxX = 0;
-
-    for (int y = 0; y < 36; ++y)
-    {
-        for (int x = 0; x < 192; ++x)
-        {
-            const auto p = image.getPixelAt (x, y);
-
-            if (p == paper)
-                continue;
-
-            minX = std::min (minX, x);
-            maxX = std::max (maxX, x);
-            green += p.getGreen() > p.getRed() + 40 ? 1 : 0;
-            ink += p.getPerceivedBrightness() < 0.3f ? 1 : 0;
-        }
-    }
-
-    EXPECT_GT (green, 10);
-    EXPECT_GT (ink, 30);
-    EXPECT_NEAR ((minX + maxX) / 2.0, 96.0, 6.0);
+    const juce::Rectangle<int> header (0, 0, 192, 36);
+    const auto isGreen = [] (juce::Colour p)
+    { return p.getGreen() > p.getRed() + 40; };
+    const auto isInk = [] (juce::Colour p)
+    { return p.getPerceivedBrightness() < 0.3f; };
+    const auto isMark = [] (juce::Colour p)
+    { return p != paper; };
+    EXPECT_GT (uitest::countPixels (image, header, isGreen), 10);
+    EXPECT_GT (uitest::countPixels (image, header, isInk), 30);
+    const auto title = uitest::pixelBounds (image, header, isMark);
+    EXPECT_NEAR ((title.getX() + title.getRight() - 1) / 2.0, 96.0, 6.0);
 }

@@ -26,20 +26,13 @@ TEST_F (EditorMode, ClickingMcuMeterSwitchesWithinOneTick)
 
     // The section: the heading near its top, the link in blue, keywords in green.
     const auto image = snapshot();
-    int blue = 0, green = 0;
-
-    for (int y = 159; y < 431; ++y)
-    {
-        for (int x = 14; x < 178; ++x)
-        {
-            const auto p = image.getPixelAt (x, y);
-            blue += (p.getBlue() > 200 && p.getRed() < 120) ? 1 : 0;
-            green += (p.getGreen() > p.getRed() + 40 && p.getGreen() > p.getBlue() + 20) ? 1 : 0;
-        }
-    }
-
-    EXPECT_GT (blue, 20);
-    EXPECT_GT (green, 50);
+    const juce::Rectangle<int> section (14, 159, 164, 272);
+    const auto isBlue = [] (juce::Colour p)
+    { return p.getBlue() > 200 && p.getRed() < 120; };
+    const auto isGreen = [] (juce::Colour p)
+    { return p.getGreen() > p.getRed() + 40 && p.getGreen() > p.getBlue() + 20; };
+    EXPECT_GT (uitest::countPixels (image, section, isBlue), 20);
+    EXPECT_GT (uitest::countPixels (image, section, isGreen), 50);
 }
 
 TEST_F (EditorMode, BackToAudioHidesTheWarningsAndTheirLink)

@@ -3,18 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using ledra::McuMeterState;
 
 namespace
 {
-void feed (McuMeterState& state, std::initializer_list<int> bytes, double now = 5000.0)
+void feed (McuMeterState& state, const std::vector<int>& bytes, double now = 5000.0)
 {
-    std::vector<std::uint8_t> data;
-
-    for (auto b : bytes)
-        data.push_back ((std::uint8_t) b);
-
+    const std::vector<std::uint8_t> data (bytes.begin(), bytes.end());
     state.handleMessage (data.data(), (int) data.size(), now);
 }
 } // namespace
@@ -65,7 +62,7 @@ TEST (McuDecoding, RecordArmFromNoteOnAndOff)
         auto state = std::make_unique<McuMeterState>();
         state->armed[2] = ! c.armed;
         state->level[2] = 9;
-        state->handleMessage (std::vector<std::uint8_t> (c.bytes.begin(), c.bytes.end()).data(), (int) c.bytes.size(), 777.0);
+        feed (*state, c.bytes, 777.0);
 
         EXPECT_EQ (state->armed[2].load(), c.armed) << c.bytes[0];
         EXPECT_EQ (state->level[2].load(), 0);
@@ -90,8 +87,7 @@ TEST (McuDecoding, EverythingElseChangesNothing)
         auto state = std::make_unique<McuMeterState>();
         state->level[0] = 4;
         state->armed[0] = true;
-        std::vector<std::uint8_t> data (bytes.begin(), bytes.end());
-        state->handleMessage (data.data(), (int) data.size(), 99.0);
+        feed (*state, bytes, 99.0);
 
         EXPECT_EQ (state->level[0].load(), 4);
         EXPECT_TRUE (state->armed[0].load());

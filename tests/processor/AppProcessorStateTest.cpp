@@ -123,8 +123,7 @@ TEST (AppProcessorState, ForeignOrBrokenStateChangesNothing)
 TEST (AppProcessorState, StoredTextThatIsNotUtf8IsIgnored)
 {
     AppProcessor p;
-    auto* style = p.parameters.getParameter (ParameterIds::meterStyle);
-    style->setValueNotifyingHost (style->convertTo0to1 (3.0f));
+    setRaw (p, ParameterIds::meterStyle, 3.0f);
 
     // The stored form with its header, but text the XML reader cannot take.
     juce::MemoryBlock block;

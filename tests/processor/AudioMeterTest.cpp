@@ -16,17 +16,20 @@ class AudioMeter : public ::testing::Test
 protected:
     AudioMeter() { prepare(); }
 
-    void prepare (double fs = rate, int block = blockSize)
+    static void prepare (AppProcessor& p, double fs = rate, int block = blockSize)
     {
-        processor.setRateAndBufferSizeDetails (fs, block);
-        processor.prepareToPlay (fs, block);
+        p.setRateAndBufferSizeDetails (fs, block);
+        p.prepareToPlay (fs, block);
     }
 
-    void set (const char* id, float value)
+    static void set (AppProcessor& p, const char* id, float value)
     {
-        auto* parameter = processor.parameters.getParameter (id);
+        auto* parameter = p.parameters.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
+
+    void prepare (double fs = rate, int block = blockSize) { prepare (processor, fs, block); }
+    void set (const char* id, float value) { set (processor, id, value); }
 
     /** One block with a constant value per channel. */
     void feed (float left, float right, int samples = blockSize, int channels = 2)
@@ -52,39 +55,13 @@ protected:
             lastOutputPeak = std::max (lastOutputPeak, buffer.getMagnitude (c, 0, samples));
     }
 
-    /** A sine-free square of alternating sign: same peak, no DC. */
+    /** Constant blocks for about this many milliseconds. */
     void feedFor (double milliseconds, float left, float right)
     {
         const int blocks = (int) std::lround (milliseconds / 1000.0 * rate / blockSize);
 
         for (int b = 0; b < blocks; ++b)
             feed (left, right);
-    }
-
-    int litInColumn (int column) const
-    {
-        int lit = 0;
-
-        for (int row = 0; row < 8; ++row)
-            lit += processor.audioFrame.pads[(size_t) (row * 8 + column)] != 0 ? 1 : 0;
-
-        return lit;
-    }
-
-    /** The frame as a picture: 'a' for pads of channel 0's colour run, '.' dark. */
-    juce::String picture() const
-    {
-        juce::String text;
-
-        for (int row = 0; row < 8; ++row)
-        {
-            for (int column = 0; column < 8; ++column)
-                text << (processor.audioFrame.pads[(size_t) (row * 8 + column)] != 0 ? "#" : ".");
-
-            text << "\n";
-        }
-
-        return text;
     }
 
     /** A full-scale block whose picture differs from those of the two blocks
@@ -99,6 +76,12 @@ protected:
     {
         const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
         return processor.audioOutbox.size();
+    }
+
+    void clearOutbox()
+    {
+        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
+        processor.audioOutbox.clear();
     }
 
     AppProcessor processor;
@@ -151,8 +134,7 @@ TEST_F (AudioMeter, BoostLiftsTheSignalAndZeroAppliesNoGain)
     EXPECT_EQ (processor.meter.column (0)[4], 0);
 
     AppProcessor plain;
-    plain.setRateAndBufferSizeDetails (rate, blockSize);
-    plain.prepareToPlay (rate, blockSize);
+    prepare (plain);
     juce::AudioBuffer<float> buffer (2, 64);
     buffer.clear();
     buffer.setSample (0, 10, 0.123456f);
@@ -203,10 +185,7 @@ TEST_F (AudioMeter, SensitivityMovesTheFloor)
 TEST_F (AudioMeter, DawOwnershipSilencesAndFreezes)
 {
     feed (0.5f, 0.25f);
-    {
-        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
-        processor.audioOutbox.clear();
-    }
+    clearOutbox();
 
     processor.mcuActive = true;
     feedFor (500.0, 1.0f, 1.0f);
@@ -322,12 +301,9 @@ TEST_F (AudioMeter, StylesAndOrientationsPlaceTheColumns)
     for (const auto& c : cases)
     {
         AppProcessor p;
-        p.setRateAndBufferSizeDetails (rate, blockSize);
-        p.prepareToPlay (rate, blockSize);
-        auto* style = p.parameters.getParameter (ParameterIds::meterStyle);
-        style->setValueNotifyingHost (style->convertTo0to1 ((float) c.style));
-        auto* orientation = p.parameters.getParameter (ParameterIds::orientation);
-        orientation->setValueNotifyingHost (orientation->convertTo0to1 ((float) c.orientation));
+        prepare (p);
+        set (p, ParameterIds::meterStyle, (float) c.style);
+        set (p, ParameterIds::orientation, (float) c.orientation);
 
         juce::AudioBuffer<float> buffer (c.channels, 2 * blockSize);
 
@@ -370,9 +346,8 @@ TEST_F (AudioMeter, FramesReachTheOutboxAtMostSixtyPerSecond)
     for (int b = 0; b < 100; ++b) // one second
     {
         feedChangingPicture (b);
-        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
-        messages += (int) processor.audioOutbox.size();
-        processor.audioOutbox.clear();
+        messages += (int) outboxSize();
+        clearOutbox();
     }
 
     EXPECT_EQ (messages, 60);
@@ -381,10 +356,7 @@ TEST_F (AudioMeter, FramesReachTheOutboxAtMostSixtyPerSecond)
 TEST_F (AudioMeter, SteadySignalCostsNothingAfterItsFirstFrame)
 {
     feedFor (100.0, 0.5f, 0.5f);
-    {
-        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
-        processor.audioOutbox.clear();
-    }
+    clearOutbox();
 
     feedFor (100.0, 0.5f, 0.5f);
     EXPECT_EQ (outboxSize(), 0u);
@@ -438,19 +410,24 @@ TEST_F (AudioMeter, WarmProcessBlockAllocatesNothing)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
+    const auto process = [&] (int b)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            buffer.setSample (0, i, (b % 3) == 0 ? 0.9f : 0.05f);
+            buffer.setSample (1, i, 0.3f);
+        }
+
+        processor.processBlock (buffer, midi);
+    };
+
     auto run = [&] (int blocks, int style)
     {
         set (ParameterIds::meterStyle, (float) style);
 
         for (int b = 0; b < blocks; ++b)
         {
-            for (int i = 0; i < 512; ++i)
-            {
-                buffer.setSample (0, i, (b % 3) == 0 ? 0.9f : 0.05f);
-                buffer.setSample (1, i, 0.3f);
-            }
-
-            processor.processBlock (buffer, midi);
+            process (b);
 
             if (b % 4 == 0) // the window drains now and then, by swapping
             {
@@ -467,7 +444,6 @@ TEST_F (AudioMeter, WarmProcessBlockAllocatesNothing)
 
     for (int style = 0; style < 5; ++style)
     {
-        set (ParameterIds::meterStyle, (float) style);
         run (5, style); // warm each style
 
         std::vector<PendingMidiMessage> scratch;
@@ -476,19 +452,9 @@ TEST_F (AudioMeter, WarmProcessBlockAllocatesNothing)
         testenv::AllocationCounter counter;
 
         for (int b = 0; b < 300; ++b)
-        {
-            for (int i = 0; i < 512; ++i)
-            {
-                buffer.setSample (0, i, (b % 3) == 0 ? 0.9f : 0.05f);
-                buffer.setSample (1, i, 0.3f);
-            }
-
-            processor.processBlock (buffer, midi);
-        }
+            process (b);
 
         EXPECT_EQ (counter.count(), 0) << "style " << style;
-
-        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
-        processor.audioOutbox.clear();
+        clearOutbox();
     }
 }

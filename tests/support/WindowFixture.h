@@ -43,8 +43,20 @@ protected:
 
     void startWindow()
     {
-        window = std::make_unique<AppWindow> (devices, [this] { return nowMs.load(); });
+        window = std::make_unique<AppWindow> (devices, [this]
+                                              { return nowMs.load(); });
         window->stopTimer();
+    }
+
+    /** A Launchpad remembered as the default output, and the window started
+        and ticked through its takeover. */
+    std::shared_ptr<sim::Launchpad> startWithLaunchpad()
+    {
+        auto lp = addLaunchpad ("lp-1");
+        devices.rememberDefaultOutput ("lp-1");
+        startWindow();
+        tick (2);
+        return lp;
     }
 
     void tick (int count = 1)
@@ -93,6 +105,6 @@ protected:
     sim::Devices devices;
     std::vector<std::shared_ptr<sim::Launchpad>> launchpads;
     std::unique_ptr<TrimmableFileLogger> logger;
-    std::atomic<double> nowMs { 1000000.0 };
+    std::atomic<double> nowMs {1000000.0};
     std::unique_ptr<AppWindow> window;
 };

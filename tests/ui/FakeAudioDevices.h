@@ -115,14 +115,14 @@ private:
 class FakeDeviceManager : public juce::AudioDeviceManager
 {
 public:
-    struct TypeSpec
+    struct TypeInfo
     {
         juce::String name;
         bool separateInputsAndOutputs;
     };
 
-    explicit FakeDeviceManager (std::vector<TypeSpec> typesToOffer)
-        : specs (std::move (typesToOffer)) {}
+    explicit FakeDeviceManager (std::vector<TypeInfo> typesToOffer)
+        : offeredTypes (std::move (typesToOffer)) {}
 
     /** Opens the first type's default device with two inputs and no outputs. */
     juce::String start() { return initialise (2, 0, nullptr, true); }
@@ -130,12 +130,12 @@ public:
 protected:
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
     {
-        for (const auto& spec : specs)
-            types.add (new FakeAudioDeviceType (spec.name, spec.separateInputsAndOutputs));
+        for (const auto& type : offeredTypes)
+            types.add (new FakeAudioDeviceType (type.name, type.separateInputsAndOutputs));
     }
 
 private:
-    std::vector<TypeSpec> specs;
+    std::vector<TypeInfo> offeredTypes;
 };
 
 } // namespace uitest

@@ -1,5 +1,4 @@
 #include "ui/HelpPanel.h"
-#include "TestEnvironment.h"
 #include "UiTestSupport.h"
 #include "app/Log.h"
 
@@ -57,15 +56,6 @@ public:
     bool canOpen = true;
 };
 
-juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys(),
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, 1, false);
-}
-
 /** Link text and underline: blue well above red and green, which no other
     colour of the page has (the green accent has some blue, but less than green). */
 bool isLinkBlue (juce::Colour c)
@@ -75,7 +65,7 @@ bool isLinkBlue (juce::Colour c)
 
 bool isInk (juce::Colour c)
 {
-    return ! uitest::near (c, ledra::Palette::paper, 6) && ! isLinkBlue (c) && ! uitest::isAccentTinted (c);
+    return uitest::isNotPaper (c) && ! isLinkBlue (c) && ! uitest::isAccentTinted (c);
 }
 
 juce::MemoryBlock licenceBytes()
@@ -112,8 +102,8 @@ const char* describe (Link link)
 class HelpPanelTest : public ::testing::Test
 {
 protected:
-    void release (juce::Point<float> p) { panel.mouseUp (mouseAt (panel, p)); }
-    void move (juce::Point<float> p) { panel.mouseMove (mouseAt (panel, p)); }
+    void release (juce::Point<float> p) { panel.mouseUp (uitest::mouseAt (panel, p)); }
+    void move (juce::Point<float> p) { panel.mouseMove (uitest::mouseAt (panel, p)); }
     bool showsPointingHand() { return panel.getMouseCursor() == juce::MouseCursor::PointingHandCursor; }
 
     juce::Rectangle<float> area (Link link) const { return panel.getLinkArea (link); }
@@ -247,20 +237,11 @@ TEST_F (HelpPanelTest, PageRunsFromIntroThroughLinksAndSetupToTheFooter)
     EXPECT_GE (notice.getX(), 24);
     EXPECT_LE (notice.getX(), 26);
     EXPECT_LT (notice.getRight() + 8, paintedWord (Link::licence).getX()) << "the notice fits beside the links";
-    auto darkest = ledra::Palette::paper;
-
-    for (int y = notice.getY(); y < notice.getBottom(); ++y)
-        for (int x = notice.getX(); x < notice.getRight(); ++x)
-            if (image.getPixelAt (x, y).getBrightness() < darkest.getBrightness())
-                darkest = image.getPixelAt (x, y);
-
+    const auto darkest = uitest::darkestPixel (image, notice);
     EXPECT_TRUE (uitest::near (darkest, ledra::Palette::muted, 24)) << "muted, not ink: " << darkest.toDisplayString (false);
     EXPECT_LE (paintedWord (Link::showLog).getRight(), 396 + 1) << "right-aligned to the content edge";
     EXPECT_GE (paintedWord (Link::showLog).getRight(), 396 - 1);
-    EXPECT_EQ (uitest::countPixels (image, {0, footer.getBottom(), w, image.getHeight() - footer.getBottom()},
-                                    [] (juce::Colour c)
-                                    { return ! uitest::near (c, ledra::Palette::paper, 6); }),
-               0);
+    EXPECT_EQ (uitest::countPixels (image, {0, footer.getBottom(), w, image.getHeight() - footer.getBottom()}, uitest::isNotPaper), 0);
 }
 
 TEST_F (HelpPanelTest, BodyLinksActOnlyOnTheirWord)
@@ -475,14 +456,14 @@ TEST_F (HelpPanelTest, LinksAreDeadUntilTheFirstPaint)
 
         // Where the link will be once painted.
         const auto p = area (link).getCentre();
-        unpainted.mouseMove (mouseAt (unpainted, p));
+        unpainted.mouseMove (uitest::mouseAt (unpainted, p));
         EXPECT_TRUE (unpainted.getMouseCursor() == juce::MouseCursor::NormalCursor);
-        unpainted.mouseUp (mouseAt (unpainted, p));
+        unpainted.mouseUp (uitest::mouseAt (unpainted, p));
         EXPECT_TRUE (launcher.launches.empty());
     }
 
     uitest::render (unpainted);
-    unpainted.mouseMove (mouseAt (unpainted, area (Link::licence).getCentre()));
+    unpainted.mouseMove (uitest::mouseAt (unpainted, area (Link::licence).getCentre()));
     EXPECT_TRUE (unpainted.getMouseCursor() == juce::MouseCursor::PointingHandCursor);
 }
 
@@ -518,6 +499,6 @@ TEST_F (HelpPanelTest, PointerIsAHandOverLinksOnly)
 
     move (area (Link::loopMidi).getCentre());
     ASSERT_TRUE (showsPointingHand());
-    panel.mouseExit (mouseAt (panel, {-1.0f, -1.0f}));
+    panel.mouseExit (uitest::mouseAt (panel, {-1.0f, -1.0f}));
     EXPECT_TRUE (panel.getMouseCursor() == juce::MouseCursor::NormalCursor);
 }

@@ -48,10 +48,6 @@ bool isDark (juce::Colour c)
 {
     return c.getRed() < 90 && c.getGreen() < 90 && c.getBlue() < 90;
 }
-bool isNotPaper (juce::Colour c)
-{
-    return ! uitest::near (c, ledra::Palette::paper, 6);
-}
 } // namespace
 
 TEST_F (KnobPainting, AccentArcFollowsTheValueAlongTheGreyTrack)
@@ -129,7 +125,7 @@ TEST_F (KnobPainting, ReadoutIsCentredInTheRowBelowTheGauge)
     const auto withUnit = paintAt (6.0);
     const juce::Rectangle<int> readoutRow (0, 100, 104, 22);
 
-    const auto text = uitest::pixelBounds (withUnit, readoutRow, isNotPaper);
+    const auto text = uitest::pixelBounds (withUnit, readoutRow, uitest::isNotPaper);
     ASSERT_FALSE (text.isEmpty());
     EXPECT_NEAR (text.getCentreX(), 52, 2);
     EXPECT_GT (uitest::countPixels (withUnit, readoutRow, isDark), 0) << "the number is in ink";
@@ -138,7 +134,7 @@ TEST_F (KnobPainting, ReadoutIsCentredInTheRowBelowTheGauge)
     bare.setRange (0.0, 12.0, 0.1);
     bare.setValue (6.0);
     bare.setSize (104, 122);
-    const auto numberOnly = uitest::pixelBounds (uitest::render (bare), readoutRow, isNotPaper);
+    const auto numberOnly = uitest::pixelBounds (uitest::render (bare), readoutRow, uitest::isNotPaper);
     ASSERT_FALSE (numberOnly.isEmpty());
     EXPECT_NEAR (numberOnly.getCentreX(), 52, 2);
     EXPECT_LT (numberOnly.getWidth() + 8, text.getWidth()) << "the unit follows the number";
@@ -156,8 +152,8 @@ TEST_F (KnobPainting, CaptionRowPushesTheGaugeDown)
     EXPECT_TRUE (arcShows (without, 5.0f / 9.0f, isRuleGrey, 43.0f, 48.0f));
     EXPECT_TRUE (arcShows (withCaption, 5.0f / 9.0f, isRuleGrey, 43.0f, 66.0f));
 
-    EXPECT_EQ (uitest::countPixels (without, {0, 0, 104, 4}, isNotPaper), 0);
-    const auto caption = uitest::pixelBounds (withCaption, {0, 0, 104, 18}, isNotPaper);
+    EXPECT_EQ (uitest::countPixels (without, {0, 0, 104, 4}, uitest::isNotPaper), 0);
+    const auto caption = uitest::pixelBounds (withCaption, {0, 0, 104, 18}, uitest::isNotPaper);
     ASSERT_FALSE (caption.isEmpty());
     EXPECT_LE (caption.getBottom(), 14);
     EXPECT_NEAR (caption.getCentreX(), 52, 2);

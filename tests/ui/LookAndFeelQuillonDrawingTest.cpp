@@ -147,9 +147,13 @@ protected:
             EXPECT_TRUE (target->hasKeyboardFocus (false));
         }
 
-        const auto image = uitest::draw (160, 28, [this] (juce::Graphics& g)
-                                         { laf.drawComboBox (g, 160, 28, false, 0, 0, 0, 0, box); });
-        return image.getPixelAt (80, 0);
+        return drawBox().getPixelAt (80, 0);
+    }
+
+    juce::Image drawBox()
+    {
+        return uitest::draw (160, 28, [this] (juce::Graphics& g)
+                             { laf.drawComboBox (g, 160, 28, false, 0, 0, 0, 0, box); });
     }
 
     juce::Label* textLabel()
@@ -184,8 +188,7 @@ TEST_F (ComboBoxFocus, OutlineIsInkWhileTheBoxOrItsTextHasFocus)
     neighbour.grabKeyboardFocus();
     box.setColour (juce::ComboBox::outlineColourId, juce::Colours::red);
     box.setColour (juce::ComboBox::arrowColourId, juce::Colours::blue);
-    const auto image = uitest::draw (160, 28, [this] (juce::Graphics& g)
-                                     { laf.drawComboBox (g, 160, 28, false, 0, 0, 0, 0, box); });
+    const auto image = drawBox();
     EXPECT_TRUE (uitest::near (image.getPixelAt (0, 14), juce::Colours::red));
     EXPECT_TRUE (uitest::near (image.getPixelAt (151, 13), juce::Colours::blue)) << image.getPixelAt (151, 13).toDisplayString (true);
     EXPECT_TRUE (uitest::near (image.getPixelAt (151, 20), ledra::Palette::paper)) << "the arrow points down and ends at h/2 + 2.8";

@@ -5,17 +5,6 @@
 
 namespace
 {
-juce::MouseEvent mouseDownOn (juce::Component& component, juce::ModifierKeys buttons)
-{
-    const juce::Point<float> where (10.0f, 10.0f);
-    const auto now = juce::Time::getCurrentTime();
-
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), where, buttons,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now, where, now, 1, false);
-}
-
 /** Darkest channel sum in an area: tells ink text from muted text. */
 int darkest (const juce::Image& image, juce::Rectangle<int> area)
 {
@@ -93,7 +82,7 @@ TEST (ModeTab, EveryMouseDownCallsTheCallbackAndChangesNothingElse)
     tab.setSize (160, 40);
 
     // No callback yet: a click is ignored.
-    tab.mouseDown (mouseDownOn (tab, juce::ModifierKeys::leftButtonModifier));
+    tab.mouseDown (uitest::mouseAt (tab, {10.0f, 10.0f}, juce::ModifierKeys::leftButtonModifier));
 
     int clicks = 0;
     tab.onClick = [&clicks]
@@ -112,7 +101,7 @@ TEST (ModeTab, EveryMouseDownCallsTheCallbackAndChangesNothingElse)
     {
         tab.setActive (c.active);
         const int before = clicks;
-        tab.mouseDown (mouseDownOn (tab, c.buttons));
+        tab.mouseDown (uitest::mouseAt (tab, {10.0f, 10.0f}, c.buttons));
 
         EXPECT_EQ (clicks, before + 1);
         EXPECT_EQ (tab.isActive(), c.active) << "a click does not toggle the tab";

@@ -6,11 +6,6 @@
 
 namespace
 {
-bool isNotPaper (juce::Colour c)
-{
-    return ! uitest::near (c, ledra::Palette::paper, 6);
-}
-
 juce::Image paintButton (ledra::MonoButton& button, bool highlighted)
 {
     return uitest::draw (button.getWidth(), button.getHeight(), [&] (juce::Graphics& g)
@@ -50,7 +45,7 @@ TEST (MonoButton, CaptionOverADotFilledOnlyWhenOn)
         // Nothing between the caption row and the dot, nor around the dot (its
         // ring is stroked on the 8-pixel circle, so half the line lies outside).
         const juce::Rectangle<int> below (0, c.top + 14, w, c.height - c.top - 14);
-        const auto marks = uitest::pixelBounds (image, below, isNotPaper);
+        const auto marks = uitest::pixelBounds (image, below, uitest::isNotPaper);
         EXPECT_TRUE ((c.on ? dot : dot.expanded (1)).contains (marks)) << marks.toString();
 
         const auto centre = image.getPixelAt (dot.getCentreX(), dot.getCentreY());

@@ -59,13 +59,20 @@ juce::StringArray itemsOf (juce::ComboBox& box)
     return items;
 }
 
-/** The device type list: a combo box offering exactly the manager's type names. */
-bool showsTypeList (juce::Component& root, juce::AudioDeviceManager& manager)
+juce::StringArray typeNamesOf (juce::AudioDeviceManager& manager)
 {
     juce::StringArray typeNames;
 
     for (auto* type : manager.getAvailableDeviceTypes())
         typeNames.add (type->getTypeName());
+
+    return typeNames;
+}
+
+/** The device type list: a combo box offering exactly the manager's type names. */
+bool showsTypeList (juce::Component& root, juce::AudioDeviceManager& manager)
+{
+    const auto typeNames = typeNamesOf (manager);
 
     for (auto* box : visibleUnder<juce::ComboBox> (root))
         if (itemsOf (*box) == typeNames)
@@ -94,12 +101,12 @@ void expectNoOutputOrMidiChoices (juce::Component& root)
 
 TEST (CleanDeviceSelector, OffersTheAudioInputOnlyAndATypeListWhenThereIsAChoice)
 {
-    using Spec = uitest::FakeDeviceManager::TypeSpec;
+    using TypeInfo = uitest::FakeDeviceManager::TypeInfo;
 
     struct Case
     {
         const char* name;
-        std::vector<Spec> types;
+        std::vector<TypeInfo> types;
         const char* deviceLabel; // the device chooser: "Input:" where inputs and outputs are separate devices
     };
 
@@ -120,10 +127,9 @@ TEST (CleanDeviceSelector, OffersTheAudioInputOnlyAndATypeListWhenThereIsAChoice
         auto* selector = selectorOf (panel);
         ASSERT_NE (selector, nullptr);
 
-        EXPECT_EQ (showsTypeList (*selector, manager), c.types.size() > 1);
-        EXPECT_EQ (labelTexts (*selector).contains ("Audio device type:"), c.types.size() > 1);
-
         const auto labels = labelTexts (*selector);
+        EXPECT_EQ (showsTypeList (*selector, manager), c.types.size() > 1);
+        EXPECT_EQ (labels.contains ("Audio device type:"), c.types.size() > 1);
 
         for (const char* present : {c.deviceLabel, "Active input channels:", "Sample rate:", "Audio buffer size:"})
             EXPECT_TRUE (labels.contains (present)) << present << " in " << labels.joinIntoString (" | ");
@@ -143,11 +149,7 @@ TEST (CleanDeviceSelector, OnThisMachineTheTypeListFollowsTheNumberOfTypes)
     juce::AudioDeviceManager manager;
     manager.initialise (2, 0, nullptr, true);
 
-    juce::StringArray typeNames;
-
-    for (auto* type : manager.getAvailableDeviceTypes())
-        typeNames.add (type->getTypeName());
-
+    const auto typeNames = typeNamesOf (manager);
     SCOPED_TRACE ("device types here: " + typeNames.joinIntoString (", "));
     ASSERT_GE (typeNames.size(), 1);
 
@@ -203,9 +205,6 @@ TEST (SettingsPanel, PaintsAMutedCaptionOverAFullWidthRule)
     const auto captionFont = laf.getUIFont (12.0f, 400).withExtraKerningFactor (0.1f);
     const float captionWidth = ledra::textWidth (captionFont, "AUDIO SETTINGS");
 
-    const auto isMark = [] (juce::Colour c)
-    { return ! uitest::near (c, ledra::Palette::paper, 6); };
-
     for (const int w : {500, 120})
     {
         SCOPED_TRACE ("width " + juce::String (w));
@@ -217,7 +216,7 @@ TEST (SettingsPanel, PaintsAMutedCaptionOverAFullWidthRule)
 
         EXPECT_TRUE (uitest::near (image.getPixelAt (w / 2, 35), ledra::Palette::paper));
 
-        const auto caption = uitest::pixelBounds (image, {0, 0, w, 36}, isMark);
+        const auto caption = uitest::pixelBounds (image, {0, 0, w, 36}, uitest::isNotPaper);
         ASSERT_FALSE (caption.isEmpty());
         EXPECT_GE (caption.getX(), 14);
         EXPECT_LE (caption.getX(), 16);
@@ -233,13 +232,7 @@ TEST (SettingsPanel, PaintsAMutedCaptionOverAFullWidthRule)
             EXPECT_LT (caption.getWidth(), captionWidth - 10.0f) << "cut short with an ellipsis";
         }
 
-        auto darkest = ledra::Palette::paper;
-
-        for (int y = caption.getY(); y < caption.getBottom(); ++y)
-            for (int x = caption.getX(); x < caption.getRight(); ++x)
-                if (image.getPixelAt (x, y).getBrightness() < darkest.getBrightness())
-                    darkest = image.getPixelAt (x, y);
-
+        const auto darkest = uitest::darkestPixel (image, caption);
         EXPECT_TRUE (uitest::near (darkest, ledra::Palette::muted, 24)) << darkest.toDisplayString (false);
     }
 }

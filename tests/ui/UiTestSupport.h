@@ -45,6 +45,12 @@ inline bool isAccentTinted (juce::Colour c)
     return c.getGreen() - c.getRed() >= 30 && c.getGreen() - c.getBlue() >= 12;
 }
 
+/** Any mark on the page: further from paper than antialiasing rounds. */
+inline bool isNotPaper (juce::Colour c)
+{
+    return ! near (c, ledra::Palette::paper, 6);
+}
+
 inline int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& test)
 {
     area = area.getIntersection (image.getBounds());
@@ -75,6 +81,31 @@ inline juce::Rectangle<int> pixelBounds (const juce::Image& image, juce::Rectang
             }
 
     return right > left ? juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom) : juce::Rectangle<int>();
+}
+
+/** The darkest pixel of an area by brightness; paper if none is darker. */
+inline juce::Colour darkestPixel (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    auto darkest = ledra::Palette::paper;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() < darkest.getBrightness())
+                darkest = image.getPixelAt (x, y);
+
+    return darkest;
+}
+
+/** A mouse event at a position in the component, as the main mouse source
+    would deliver it. */
+inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys buttons = {})
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, buttons,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, 1, false);
 }
 
 /** Collects everything written to the JUCE logger while it is alive. */
