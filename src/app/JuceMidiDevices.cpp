@@ -1,18 +1,18 @@
 #include "app/JuceMidiDevices.h"
 
+#include <mutex>
+
 class JuceMidiDevices::OutputPort : public MidiOutputPort
 {
 public:
-    explicit OutputPort (std::unique_ptr<juce::MidiOutput> ownedOutput)
+    explicit OutputPort (std::unique_ptr<JuceMidi::Output> ownedOutput)
         : owned (std::move (ownedOutput)),
-          output (owned.get())
-    {
-    }
+          output (owned.get()) {}
 
-    /** Refers to an output owned by the device manager. */
+    /** Refers to an output the device manager owns. */
     OutputPort() = default;
 
-    void refer (juce::MidiOutput* target) noexcept { output = target; }
+    void refer (JuceMidi::Output* target) noexcept { output = target; }
     bool isValid() const noexcept { return output != nullptr; }
 
     juce::MidiDeviceInfo getDeviceInfo() const override
@@ -27,47 +27,119 @@ public:
     }
 
 private:
-    std::unique_ptr<juce::MidiOutput> owned;
-    juce::MidiOutput* output = nullptr;
+    std::unique_ptr<JuceMidi::Output> owned;
+    JuceMidi::Output* output = nullptr;
+};
+
+/** A platform input and the relay it delivers to. The relay outlives the
+    input (declared first), and forwards only while a receiver is set, under
+    a lock, so clearing the receiver waits for a delivery under way. */
+struct JuceMidiDevices::HeldInput : public juce::MidiInputCallback
+{
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (receiver != nullptr)
+            receiver->handleIncomingMidiMessage (source, message);
+    }
+
+    void setReceiver (juce::MidiInputCallback* newReceiver)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        receiver = newReceiver;
+    }
+
+    std::mutex lock;
+    juce::MidiInputCallback* receiver = nullptr;
+    std::unique_ptr<JuceMidi::Input> input;
+    bool started = false;
 };
 
 class JuceMidiDevices::InputPort : public MidiInputPort
 {
 public:
-    explicit InputPort (std::unique_ptr<juce::MidiInput> in)
-        : input (std::move (in)) {}
+    InputPort (JuceMidiDevices& devices, std::unique_ptr<HeldInput> heldInput, juce::MidiInputCallback* target)
+        : owner (devices),
+          held (std::move (heldInput)),
+          callback (target) {}
 
-    juce::MidiDeviceInfo getDeviceInfo() const override { return input->getDeviceInfo(); }
-    void start() override { input->start(); }
-    void stop() override { input->stop(); }
+    ~InputPort() override
+    {
+        held->setReceiver (nullptr);
+
+        // Stopping the last input would make the shared thread exit under
+        // whichever input starts next; keep this one running, unheard.
+        if (held->started && owner.midi.inputsShareOneThread())
+            owner.park (std::move (held));
+    }
+
+    juce::MidiDeviceInfo getDeviceInfo() const override { return held->input->getDeviceInfo(); }
+
+    void start() override
+    {
+        held->setReceiver (callback);
+
+        if (! held->started)
+        {
+            held->input->start();
+            held->started = true;
+        }
+
+        owner.releaseParked();
+    }
+
+    void stop() override
+    {
+        held->setReceiver (nullptr);
+
+        if (held->started && ! owner.midi.inputsShareOneThread())
+        {
+            held->input->stop();
+            held->started = false;
+        }
+    }
 
 private:
-    std::unique_ptr<juce::MidiInput> input;
+    JuceMidiDevices& owner;
+    std::unique_ptr<HeldInput> held;
+    juce::MidiInputCallback* callback;
 };
 
-JuceMidiDevices::JuceMidiDevices()
-    : defaultOutput (std::make_unique<OutputPort>()) {}
+JuceMidiDevices::JuceMidiDevices (JuceMidi& midiToUse)
+    : midi (midiToUse),
+      defaultOutput (std::make_unique<OutputPort>()) {}
 
 JuceMidiDevices::~JuceMidiDevices() = default;
 
-void JuceMidiDevices::attachDeviceManager (juce::AudioDeviceManager* manager)
+void JuceMidiDevices::park (std::unique_ptr<HeldInput> input)
 {
-    deviceManager = manager;
+    parked = std::move (input);
+}
+
+void JuceMidiDevices::releaseParked()
+{
+    parked.reset();
+}
+
+void JuceMidiDevices::attachDeviceManager (juce::AudioDeviceManager* manager, const juce::XmlElement* restoredSetup)
+{
+    midi.attach (manager, restoredSetup);
 }
 
 juce::Array<juce::MidiDeviceInfo> JuceMidiDevices::getAvailableOutputs()
 {
-    return juce::MidiOutput::getAvailableDevices();
+    return midi.getAvailableOutputs();
 }
 
 juce::Array<juce::MidiDeviceInfo> JuceMidiDevices::getAvailableInputs()
 {
-    return juce::MidiInput::getAvailableDevices();
+    return midi.getAvailableInputs();
 }
 
 std::unique_ptr<MidiOutputPort> JuceMidiDevices::openOutput (const juce::String& identifier)
 {
-    if (auto output = juce::MidiOutput::openDevice (identifier))
+    if (auto output = midi.openOutput (identifier))
         return std::make_unique<OutputPort> (std::move (output));
 
     return nullptr;
@@ -75,37 +147,37 @@ std::unique_ptr<MidiOutputPort> JuceMidiDevices::openOutput (const juce::String&
 
 std::unique_ptr<MidiInputPort> JuceMidiDevices::openInput (const juce::String& identifier, juce::MidiInputCallback* callback)
 {
-    if (auto input = juce::MidiInput::openDevice (identifier, callback))
-        return std::make_unique<InputPort> (std::move (input));
+    auto held = std::make_unique<HeldInput>();
+    held->input = midi.openInput (identifier, held.get());
 
-    return nullptr;
+    if (held->input == nullptr)
+        return nullptr;
+
+    return std::make_unique<InputPort> (*this, std::move (held), callback);
 }
 
 juce::String JuceMidiDevices::getDefaultOutputIdentifier()
 {
-    return deviceManager != nullptr ? deviceManager->getDefaultMidiOutputIdentifier() : juce::String();
+    return midi.getDefaultOutputIdentifier();
 }
 
 MidiOutputPort* JuceMidiDevices::getDefaultOutput()
 {
-    defaultOutput->refer (deviceManager != nullptr ? deviceManager->getDefaultMidiOutput() : nullptr);
+    defaultOutput->refer (midi.getDefaultOutput());
     return defaultOutput->isValid() ? defaultOutput.get() : nullptr;
 }
 
 void JuceMidiDevices::setDefaultOutput (const juce::String& identifier)
 {
-    if (deviceManager != nullptr)
-        deviceManager->setDefaultMidiOutputDevice (identifier);
+    midi.setDefaultOutput (identifier);
 }
 
 void JuceMidiDevices::addChangeListener (juce::ChangeListener* listener)
 {
-    if (deviceManager != nullptr)
-        deviceManager->addChangeListener (listener);
+    midi.addChangeListener (listener);
 }
 
 void JuceMidiDevices::removeChangeListener (juce::ChangeListener* listener)
 {
-    if (deviceManager != nullptr)
-        deviceManager->removeChangeListener (listener);
+    midi.removeChangeListener (listener);
 }

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "app/JuceMidi.h"
 #include "app/MidiDevices.h"
 
-/** The platform's MIDI devices through JUCE; the default output is the
-    device manager's, so the choice is remembered in its saved state. */
+/** The program's MIDI devices on JUCE's MIDI. The default output is the
+    device manager's, so the choice is remembered in its saved state. Where
+    all inputs share one delivery thread, a closed input is kept running
+    (and silent) until the next one has started, so that thread never exits
+    under a newly opened input. */
 class JuceMidiDevices : public MidiDevices
 {
 public:
-    JuceMidiDevices();
+    explicit JuceMidiDevices (JuceMidi& midi);
     ~JuceMidiDevices() override;
 
-    void attachDeviceManager (juce::AudioDeviceManager* manager) override;
+    void attachDeviceManager (juce::AudioDeviceManager* manager, const juce::XmlElement* restoredSetup) override;
 
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
@@ -28,7 +32,14 @@ public:
 private:
     class OutputPort;
     class InputPort;
+    struct HeldInput;
 
-    juce::AudioDeviceManager* deviceManager = nullptr;
+    void park (std::unique_ptr<HeldInput> input);
+    void releaseParked();
+
+    JuceMidi& midi;
     std::unique_ptr<OutputPort> defaultOutput;
+    std::unique_ptr<HeldInput> parked;
+
+    JUCE_DECLARE_NON_COPYABLE (JuceMidiDevices)
 };

@@ -36,7 +36,10 @@ void LaunchpadMeterApp::initialise (const juce::String&)
     logLine ("Memory:  " + juce::String (juce::SystemStats::getMemorySizeInMegabytes()) + " MB");
 
     if (midiDevices == nullptr)
-        midiDevices = std::make_unique<JuceMidiDevices>();
+    {
+        juceMidi = JuceMidi::createSystem();
+        midiDevices = std::make_unique<JuceMidiDevices> (*juceMidi);
+    }
 
     mainWindow.reset();
     mainWindow = std::make_unique<AppWindow> (*midiDevices);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppWindow.h"
+#include "app/JuceMidi.h"
 #include "app/MidiDevices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +25,7 @@ public:
 
 private:
     std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<JuceMidi> juceMidi;
     std::unique_ptr<MidiDevices> midiDevices;
     std::unique_ptr<AppWindow> mainWindow;
 };

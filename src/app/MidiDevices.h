@@ -12,7 +12,8 @@ public:
 
     virtual juce::MidiDeviceInfo getDeviceInfo() const = 0;
 
-    /** Sends at once. Throws when the device has gone away. */
+    /** Sends at once. A device that went away swallows the message silently;
+        callers still catch, since a driver may throw. */
     virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
 };
 
@@ -25,21 +26,22 @@ public:
     virtual juce::MidiDeviceInfo getDeviceInfo() const = 0;
     virtual void start() = 0;
 
-    /** After this returns no callback is running or will run. */
+    /** After this returns no callback is running or will run. A start after
+        any sequence of stops and closes receives again. */
     virtual void stop() = 0;
 };
 
 /** Every MIDI device access of the program: the device lists, opening ports,
     and the Launchpad, which is the device manager's default MIDI output.
-    The program uses the JUCE devices; tests use simulated ones. */
+    The program uses JUCE's MIDI; tests run the same layer on a model of it. */
 class MidiDevices
 {
 public:
     virtual ~MidiDevices() = default;
 
-    /** The device manager that keeps the default output (and remembers it in
-        the audio setup); null detaches. */
-    virtual void attachDeviceManager (juce::AudioDeviceManager* manager) = 0;
+    /** The device manager that keeps the default output, just initialised
+        from this stored setup (the audio setup it remembers); null detaches. */
+    virtual void attachDeviceManager (juce::AudioDeviceManager* manager, const juce::XmlElement* restoredSetup) = 0;
 
     virtual juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() = 0;
     virtual juce::Array<juce::MidiDeviceInfo> getAvailableInputs() = 0;
