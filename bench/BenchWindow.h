@@ -1,8 +1,9 @@
 #pragma once
 
-#include "SimulatedMidiDevices.h"
+#include "SimulatedMidi.h"
 #include "TestEnvironment.h"
 #include "app/AppWindow.h"
+#include "app/JuceMidiDevices.h"
 #include "app/Log.h"
 #include "app/SettingsFiles.h"
 #include "processor/AppProcessor.h"
@@ -19,10 +20,14 @@ struct BenchWindow
 {
     BenchWindow (const juce::String& banner, std::shared_ptr<sim::OutputDevice> launchpad, const juce::String& portName)
     {
-        devices.addOutput ("Launchpad Mini MK3", "lp", std::move (launchpad));
-        port = devices.addVirtualPort (portName);
-        devices.rememberDefaultOutput ("lp");
+        world.addOutput ("Launchpad Mini MK3", "lp", std::move (launchpad));
+        port = world.addVirtualPort (portName);
         {
+            juce::XmlElement setup ("DEVICESETUP");
+            setup.setAttribute ("defaultMidiOutput", "Launchpad Mini MK3");
+            setup.setAttribute ("defaultMidiOutputDevice", "lp");
+            juce::PropertiesFile settings (settingsFileOptions (".settings"));
+            settings.setValue (audioSetupKey, &setup);
             juce::PropertiesFile mcu (settingsFileOptions (".mcu"));
             mcu.setValue (mcuPortNameKey, portName);
         }
@@ -51,8 +56,10 @@ struct BenchWindow
 
     juce::File home = testenv::useFreshHome();
     juce::ScopedJuceInitialiser_GUI juce;
-    sim::Devices devices;
-    sim::Devices::VirtualPort port;
+    sim::MidiWorld world;
+    sim::Platform platform {world};
+    JuceMidiDevices devices {platform};
+    sim::MidiWorld::VirtualPort port;
     std::unique_ptr<TrimmableFileLogger> logger;
     std::unique_ptr<AppWindow> window;
 };

@@ -101,7 +101,7 @@ TEST_F (WindowLifecycle, NonsenseSettingValuesAreHarmless)
                           "</PROPERTIES>");
 
     startWindow();
-    EXPECT_EQ (devices.getDefaultOutputIdentifier(), "");
+    EXPECT_EQ (devices->getDefaultOutputIdentifier(), "");
     EXPECT_FALSE ((bool) window->getPluginHolder().getMuteInputValue().getValue());
     EXPECT_EQ (processor().intParameter (ledra::ParameterIds::meterStyle), 1);
     tick (5);

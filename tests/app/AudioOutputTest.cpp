@@ -69,16 +69,17 @@ TEST_F (AudioOutput, WithoutALaunchpadTheOutboxIsLeftAlone)
     EXPECT_TRUE (window->audioQueue.empty());
 }
 
+// A throwing driver is an explicit test choice: no platform throws on send.
 TEST_F (AudioOutput, FailedSendDropsTheQueueAndAsksForAFullFrame)
 {
-    startWithLaunchpad();
+    auto launchpad = startWithLaunchpad();
 
     for (int i = 0; i < 7; ++i)
         window->audioQueue.push_back (onePad (11, i));
 
     processor().fullFrameRequested = false;
     window->audioSentCount = 3;
-    devices.unplug ("lp-1");
+    launchpad->throwOnSend = true;
     const int start = lines().size();
 
     EXPECT_NO_THROW (window->renderAudioTick());

@@ -24,8 +24,8 @@ protected:
     {
         WindowFixture::SetUp();
         launchpad = addLaunchpad ("lp-1");
-        devices.rememberDefaultOutput ("lp-1");
-        port = devices.addVirtualPort (portName);
+        rememberDefaultOutput ("lp-1");
+        port = world.addVirtualPort (portName);
         startWindow();
         storePortName (portName);
         setMode (ledra::dawMode);
@@ -96,7 +96,7 @@ protected:
     }
 
     std::shared_ptr<sim::Launchpad> launchpad;
-    sim::Devices::VirtualPort port;
+    sim::MidiWorld::VirtualPort port;
 };
 
 TEST_F (BothModes, ThreadedDawMetersThenAudioThenDawAgain)

@@ -3,34 +3,28 @@
 
 namespace
 {
-    /** Messages of a device equal to a given message. */
-    int countEqual (const std::vector<juce::MidiMessage>& messages, const juce::MidiMessage& wanted)
-    {
-        int count = 0;
+/** Messages of a device equal to a given message. */
+int countEqual (const std::vector<juce::MidiMessage>& messages, const juce::MidiMessage& wanted)
+{
+    int count = 0;
 
-        for (const auto& m : messages)
-            if (m.getRawDataSize() == wanted.getRawDataSize()
-                && std::memcmp (m.getRawData(), wanted.getRawData(), (size_t) m.getRawDataSize()) == 0)
-                ++count;
+    for (const auto& m : messages)
+        if (m.getRawDataSize() == wanted.getRawDataSize() && std::memcmp (m.getRawData(), wanted.getRawData(), (size_t) m.getRawDataSize()) == 0)
+            ++count;
 
-        return count;
-    }
+    return count;
+}
 
-    juce::StringArray strings (std::initializer_list<juce::String> items)
-    {
-        juce::StringArray result;
+juce::StringArray strings (std::initializer_list<juce::String> items)
+{
+    juce::StringArray result;
 
-        for (const auto& item : items)
-            result.add (item);
+    for (const auto& item : items)
+        result.add (item);
 
-        return result;
-    }
+    return result;
+}
 
-    /** Lights every LED of a simulated device, as a previous program might have left it. */
-    void lightEverything (sim::Launchpad& lp)
-    {
-        lp.receive (ledra::allPadsColourMessage (10, 20, 30));
-    }
 } // namespace
 
 class LaunchpadTakeover : public WindowFixture
@@ -44,17 +38,16 @@ protected:
 TEST_F (LaunchpadTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTicksLater)
 {
     auto lp = addLaunchpad ("lp-1");
-    lightEverything (*lp);
-    devices.rememberDefaultOutput ("lp-1");
+    rememberDefaultOutput ("lp-1");
 
     startWindow();
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
-    EXPECT_FALSE (lp->allLedsDark());
+    EXPECT_EQ (lp->messages().size(), 1u); // the mode switch alone
     EXPECT_EQ (window->takeoverDeferTicks, 2);
     EXPECT_TRUE (processor().fullFrameRequested.load());
 
     tick();
-    EXPECT_FALSE (lp->allLedsDark());
+    EXPECT_EQ (countEqual (lp->messages(), blank), 0);
     tick();
     EXPECT_TRUE (lp->allLedsDark());
     EXPECT_EQ (countEqual (lp->messages(), blank), 1);
@@ -72,7 +65,7 @@ TEST_F (LaunchpadTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTicks
 TEST_F (LaunchpadTakeover, NoFrameAndNoStatisticsDuringTheTwoTakeoverTicks)
 {
     auto lp = addLaunchpad ("lp-1");
-    devices.rememberDefaultOutput ("lp-1");
+    rememberDefaultOutput ("lp-1");
     startWindow();
 
     const int before = lp->sendCount.load();
@@ -93,7 +86,7 @@ TEST_F (LaunchpadTakeover, ChoosingAnOutputTakesItOver)
     startWindow();
     const int start = lines().size();
 
-    devices.setDefaultOutput ("lp-2");
+    devices->setDefaultOutput ("lp-2");
     EXPECT_EQ (second->mode(), sim::Launchpad::Mode::programmer);
     EXPECT_EQ (first->sendCount.load(), 0);
     tick (2);
@@ -108,7 +101,7 @@ TEST_F (LaunchpadTakeover, ChoosingAnOutputTakesItOver)
     EXPECT_EQ (linesSince (start), expected);
 
     // Moving on leaves the previous device in programmer mode with its picture.
-    devices.setDefaultOutput ("lp-1");
+    devices->setDefaultOutput ("lp-1");
     tick (2);
     EXPECT_EQ (first->mode(), sim::Launchpad::Mode::programmer);
     EXPECT_EQ (second->mode(), sim::Launchpad::Mode::programmer);
@@ -118,12 +111,12 @@ TEST_F (LaunchpadTakeover, ChoosingAnOutputTakesItOver)
 TEST_F (LaunchpadTakeover, ChoosingNoneOnlyNotesTheDisconnect)
 {
     addLaunchpad ("lp-1");
-    devices.rememberDefaultOutput ("lp-1");
+    rememberDefaultOutput ("lp-1");
     startWindow();
     tick (2);
     const int start = lines().size();
 
-    devices.setDefaultOutput ({});
+    devices->setDefaultOutput ({});
     tick (3);
     EXPECT_EQ (linesSince (start), juce::StringArray ("MIDI output changed: disconnected"));
 }
@@ -132,14 +125,14 @@ TEST_F (LaunchpadTakeover, SameOutputAgainOrAudioChangesDoNothing)
 {
     auto lp = addLaunchpad ("lp-1");
     startWindow();
-    devices.setDefaultOutput ("lp-1");
+    devices->setDefaultOutput ("lp-1");
     tick (2);
     const int start = lines().size();
     const int sends = lp->sendCount.load();
-    const int changes = devices.changeMessageCount();
+    const int changes = platform->changeMessageCount();
 
-    devices.setDefaultOutput ("lp-1");
-    EXPECT_EQ (devices.changeMessageCount(), changes);
+    devices->setDefaultOutput ("lp-1");
+    EXPECT_EQ (platform->changeMessageCount(), changes);
 
     // An audio device change reaches the listener with the same output.
     window->changeListenerCallback (nullptr);
@@ -153,9 +146,9 @@ TEST_F (LaunchpadTakeover, TwoChangesWithinTwoTicksSendOnlyTheLastBodyOnce)
     auto second = addLaunchpad ("lp-2");
     startWindow();
 
-    devices.setDefaultOutput ("lp-1");
+    devices->setDefaultOutput ("lp-1");
     tick();
-    devices.setDefaultOutput ("lp-2");
+    devices->setDefaultOutput ("lp-2");
     EXPECT_EQ (window->takeoverDeferTicks, 2);
     tick (5);
 
@@ -167,10 +160,11 @@ TEST_F (LaunchpadTakeover, TwoChangesWithinTwoTicksSendOnlyTheLastBodyOnce)
 TEST_F (LaunchpadTakeover, QuittingTwiceReleasesOnce)
 {
     auto lp = addLaunchpad ("lp-1");
-    devices.rememberDefaultOutput ("lp-1");
+    rememberDefaultOutput ("lp-1");
     startWindow();
     tick (3);
     lp->receive (ledra::allPadsColourMessage (1, 1, 1)); // something on the pads
+    ASSERT_FALSE (lp->allLedsDark());
 
     window->releaseLaunchpad(); // the quit request
     EXPECT_FALSE (window->isTimerRunning());
@@ -184,8 +178,8 @@ TEST_F (LaunchpadTakeover, QuittingTwiceReleasesOnce)
 
     const auto messages = lp->messages();
     ASSERT_GE (messages.size(), 2u);
-    EXPECT_EQ (countEqual ({ messages[messages.size() - 2] }, blank), 1);
-    EXPECT_EQ (countEqual ({ messages.back() }, live), 1);
+    EXPECT_EQ (countEqual ({messages[messages.size() - 2]}, blank), 1);
+    EXPECT_EQ (countEqual ({messages.back()}, live), 1);
 }
 
 TEST_F (LaunchpadTakeover, QuittingWithoutALaunchpadStillClosesThePortAndAudio)
@@ -197,32 +191,34 @@ TEST_F (LaunchpadTakeover, QuittingWithoutALaunchpadStillClosesThePortAndAudio)
     EXPECT_EQ (countLines ("Shutdown:"), 0);
 }
 
-TEST_F (LaunchpadTakeover, ThrowingDeviceGivesTheWarningsAndNothingEscapes)
+// No platform throws on send (a device that went away swallows silently);
+// a throwing driver stays an explicit test choice for the guards around sends.
+TEST_F (LaunchpadTakeover, ThrowingDriverGivesTheWarningsAndNothingEscapes)
 {
     auto lp = addLaunchpad ("lp-1");
     startWindow();
 
     // the mode switch fails
-    devices.unplug ("lp-1");
+    lp->throwOnSend = true;
     const int start = lines().size();
-    EXPECT_NO_THROW (devices.setDefaultOutput ("lp-1"));
+    EXPECT_NO_THROW (devices->setDefaultOutput ("lp-1"));
     EXPECT_EQ (window->takeoverDeferTicks, 0);
     EXPECT_EQ (linesSince (start),
-               strings ({ juce::String::fromUTF8 ("Device change \xe2\x86\x92 takeover triggered (id: lp-1)"),
-                                    "WARNING: reset send failed during takeover",
-                                    "MIDI output changed: lp-1" }));
+               strings ({juce::String::fromUTF8 ("Device change \xe2\x86\x92 takeover triggered (id: lp-1)"),
+                         "WARNING: reset send failed during takeover",
+                         "MIDI output changed: lp-1"}));
 
     // the body fails
-    devices.unplug ("lp-1", false);
-    devices.setDefaultOutput ({});
+    lp->throwOnSend = false;
+    devices->setDefaultOutput ({});
     auto other = addLaunchpad ("lp-2");
-    devices.setDefaultOutput ("lp-2");
-    devices.unplug ("lp-2");
+    devices->setDefaultOutput ("lp-2");
+    other->throwOnSend = true;
     const int beforeBody = lines().size();
     EXPECT_NO_THROW (tick (2));
     EXPECT_EQ (linesSince (beforeBody),
-               strings ({ "WARNING: MIDI send failed in deferred takeover body",
-                                    "Launchpad takeover: body sent (1 msgs)" }));
+               strings ({"WARNING: MIDI send failed in deferred takeover body",
+                         "Launchpad takeover: body sent (1 msgs)"}));
     EXPECT_TRUE (window->takeoverBody.empty());
 
     // the release fails
@@ -239,8 +235,8 @@ TEST_F (LaunchpadTakeover, BodyIsDroppedWhenTheOutputWentAway)
 {
     auto lp = addLaunchpad ("lp-1");
     startWindow();
-    devices.setDefaultOutput ("lp-1");
-    devices.setDefaultOutput ({});
+    devices->setDefaultOutput ("lp-1");
+    devices->setDefaultOutput ({});
     tick (2);
     EXPECT_TRUE (window->takeoverBody.empty());
     EXPECT_EQ (countLines ("Launchpad takeover: body sent"), 0);

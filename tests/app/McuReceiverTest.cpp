@@ -26,18 +26,18 @@ class McuReceiver : public WindowFixture
 protected:
     void openPort()
     {
-        port = devices.addVirtualPort (portName);
+        port = world.addVirtualPort (portName);
         startWindow();
         window->openMcuPort (portName);
         ASSERT_TRUE (port.input->isListening());
     }
 
-    sim::Devices::VirtualPort port;
+    sim::MidiWorld::VirtualPort port;
 };
 
 TEST_F (McuReceiver, SuccessfulOpenLogsInOrderAndTakesTheLaunchpad)
 {
-    port = devices.addVirtualPort (portName);
+    port = world.addVirtualPort (portName);
     startWindow();
     const int start = lines().size();
     processor().mcuActive = false;
@@ -51,12 +51,12 @@ TEST_F (McuReceiver, SuccessfulOpenLogsInOrderAndTakesTheLaunchpad)
                                   "MCU output opened: " + portName,
                                   juce::String::fromUTF8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the Launchpad as both input and output.")));
     EXPECT_TRUE (port.input->isListening());
-    EXPECT_NE (window->mcuOutput, nullptr);
-    EXPECT_EQ (window->openMcuPortName, portName);
+    EXPECT_NE (window->mcuPort.output, nullptr);
+    EXPECT_EQ (window->mcuPort.openName, portName);
     EXPECT_TRUE (processor().mcuActive.load());
     EXPECT_EQ (window->dawFrame.pads[0], 0);
     EXPECT_EQ (window->dawFrame.sent[0], 0xFF);
-    EXPECT_EQ (window->probeRemaining.load(), 20);
+    EXPECT_EQ (window->mcuPort.probeRemaining.load(), 20);
 
     // Reopening closes the open port first, by name.
     const int beforeReopen = lines().size();
@@ -78,18 +78,18 @@ TEST_F (McuReceiver, ClosingStopsDeliveryAndSendsNothingOnThePort)
 {
     openPort();
     window->closeMcuPort();
-    EXPECT_FALSE (port.input->isListening());
-    EXPECT_FALSE (port.input->send ({0xD0, 0x35}));
+    EXPECT_FALSE (windowHears (*port.input));
+    port.input->send ({0xD0, 0x35});
     EXPECT_EQ (window->mcuState.level[3].load(), 0);
     EXPECT_TRUE (port.output->messages().empty()); // the receiver only listens
-    EXPECT_TRUE (window->openMcuPortName.isEmpty());
+    EXPECT_TRUE (window->mcuPort.openName.isEmpty());
 }
 
 TEST_F (McuReceiver, RefusesTheLaunchpadsOwnPortEvenWithAnInputOfThatName)
 {
     addLaunchpad ("lp-out", "Launchpad Mini MK3");
-    devices.addInput ("Launchpad Mini MK3", "lp-in");
-    devices.rememberDefaultOutput ("lp-out");
+    world.addInput ("Launchpad Mini MK3", "lp-in");
+    rememberDefaultOutput ("lp-out");
     startWindow();
     const int start = lines().size();
 
@@ -97,14 +97,14 @@ TEST_F (McuReceiver, RefusesTheLaunchpadsOwnPortEvenWithAnInputOfThatName)
     EXPECT_EQ (linesSince (start),
                juce::StringArray ("MCU port closed: (none)",
                                   juce::String::fromUTF8 ("BLOCKED: refusing to open \"Launchpad Mini MK3\" as MCU port \xe2\x80\x94 it is already the Launchpad output device.")));
-    EXPECT_EQ (devices.openInputCount(), 0);
-    EXPECT_EQ (window->mcuOutput, nullptr);
+    EXPECT_EQ (world.openInputCount(), 0);
+    EXPECT_EQ (window->mcuPort.output, nullptr);
     EXPECT_FALSE (processor().mcuActive.load());
 }
 
 TEST_F (McuReceiver, InputWithoutOutputStillOpens)
 {
-    devices.addInput ("DAW out", "daw-in");
+    world.addInput ("DAW out", "daw-in");
     startWindow();
     const int start = lines().size();
     window->openMcuPort ("DAW out");
@@ -112,28 +112,28 @@ TEST_F (McuReceiver, InputWithoutOutputStillOpens)
     EXPECT_EQ (logged[1], "MCU input opened: DAW out");
     EXPECT_EQ (logged.size(), 3);
     EXPECT_TRUE (logged[2].startsWith ("NOTE: "));
-    EXPECT_EQ (window->openMcuPortName, "DAW out");
+    EXPECT_EQ (window->mcuPort.openName, "DAW out");
 }
 
 TEST_F (McuReceiver, OutputWithoutInputLeavesThePortClosed)
 {
-    devices.addOutput ("Half port", "half-out", std::make_shared<sim::RecordingOutput>());
+    world.addOutput ("Half port", "half-out", std::make_shared<sim::RecordingOutput>());
     startWindow();
     const int start = lines().size();
     window->openMcuPort ("Half port");
     EXPECT_EQ (linesSince (start), juce::StringArray ("MCU port closed: (none)", "MCU output opened: Half port"));
-    EXPECT_EQ (window->mcuInput, nullptr);
-    EXPECT_TRUE (window->openMcuPortName.isEmpty());
+    EXPECT_EQ (window->mcuPort.input, nullptr);
+    EXPECT_TRUE (window->mcuPort.openName.isEmpty());
     EXPECT_FALSE (processor().mcuActive.load());
 }
 
 TEST_F (McuReceiver, NamesAreComparedExactly)
 {
-    devices.addVirtualPort (portName);
+    world.addVirtualPort (portName);
     startWindow();
     window->openMcuPort (portName.toLowerCase());
-    EXPECT_EQ (window->mcuInput, nullptr);
-    EXPECT_EQ (window->mcuOutput, nullptr);
+    EXPECT_EQ (window->mcuPort.input, nullptr);
+    EXPECT_EQ (window->mcuPort.output, nullptr);
 }
 
 TEST_F (McuReceiver, ThreadedDecodesFromTheMidiThread)
@@ -160,7 +160,7 @@ TEST_F (McuReceiver, ThreadedDecodesFromTheMidiThread)
     EXPECT_FALSE (window->mcuState.armed[2].load());
     EXPECT_EQ (window->mcuState.lastMessageMs.load(), 4242.0);
 
-    EXPECT_EQ (window->inboundCount.load(), 6);
+    EXPECT_EQ (window->mcuPort.inboundCount.load(), 6);
     EXPECT_TRUE (describeMidiRing().endsWith ("  80 02 40\n"));
 }
 
@@ -168,7 +168,7 @@ TEST_F (McuReceiver, OtherMessagesOnlyCount)
 {
     openPort();
     sendFromAnotherThread (*port.input, {{0x90, 0x08, 0x7F}, {0xB0, 0x10, 0x41}});
-    EXPECT_EQ (window->inboundCount.load(), 2);
+    EXPECT_EQ (window->mcuPort.inboundCount.load(), 2);
 
     for (int s = 0; s < 8; ++s)
     {
@@ -217,12 +217,12 @@ TEST_F (McuReceiver, LongSysExProbeLineIsCut)
     EXPECT_TRUE (logged[0].startsWith ("PROBE[1/20] f0 00 01 02 "));
     EXPECT_TRUE (logged[0].endsWith (" ... (1000 bytes)")) << logged[0];
     EXPECT_LT (logged[0].length(), 200);
-    EXPECT_EQ (window->inboundCount.load(), 1);
+    EXPECT_EQ (window->mcuPort.inboundCount.load(), 1);
 }
 
 TEST_F (McuReceiver, ReopenCallbackOpensTheStoredPort)
 {
-    port = devices.addVirtualPort (portName);
+    port = world.addVirtualPort (portName);
     startWindow();
     storePortName (portName);
     processor().reopenMcuPort();
@@ -230,13 +230,13 @@ TEST_F (McuReceiver, ReopenCallbackOpensTheStoredPort)
 
     storePortName ({});
     processor().reopenMcuPort();
-    EXPECT_FALSE (port.input->isListening());
+    EXPECT_FALSE (windowHears (*port.input));
 }
 
 TEST_F (McuReceiver, ThreadedFloodWhileTheMessageThreadRenders)
 {
     addLaunchpad ("lp-1");
-    devices.rememberDefaultOutput ("lp-1");
+    rememberDefaultOutput ("lp-1");
     openPort();
     setMode (ledra::dawMode);
     storePortName (portName);

@@ -21,9 +21,9 @@ class OutputScheduler : public WindowFixture
 {
 protected:
     /** The port stored and the DAW path switched on, listening after one tick. */
-    sim::Devices::VirtualPort openDawPort()
+    sim::MidiWorld::VirtualPort openDawPort()
     {
-        auto port = devices.addVirtualPort (portName);
+        auto port = world.addVirtualPort (portName);
         storePortName (portName);
         setMode (ledra::dawMode);
         tick();
@@ -63,10 +63,10 @@ TEST_F (OutputScheduler, IdleWritesNoRateLinesButStillResetsAndTrims)
 TEST_F (OutputScheduler, RateLineWithOnlyInboundTraffic)
 {
     startWindow();
-    window->inboundCount = 5;
+    window->mcuPort.inboundCount = 5;
     tick (120);
     EXPECT_EQ (lines()[lines().size() - 1], "RATE in=5 audio=0 mcu=0 mcu_queue=0 audio_queue=0");
-    EXPECT_EQ (window->inboundCount.load(), 0);
+    EXPECT_EQ (window->mcuPort.inboundCount.load(), 0);
 
     window->audioSentCount = 7;
     window->mcuSentCount = 2;
@@ -79,7 +79,7 @@ TEST_F (OutputScheduler, RateLineWithOnlyInboundTraffic)
 TEST_F (OutputScheduler, StartingInDawModeSwitchesOnTheFirstTickAfterTheTakeover)
 {
     addLaunchpad ("lp-1");
-    devices.rememberDefaultOutput ("lp-1");
+    rememberDefaultOutput ("lp-1");
     startWindow();
     setMode (ledra::dawMode);
 
@@ -112,21 +112,29 @@ TEST_F (OutputScheduler, EmptyPortNameMakesNoOpenAttempt)
     EXPECT_TRUE (processor().mcuActive.load()); // owned by the DAW path though no port is open
 }
 
-TEST_F (OutputScheduler, StoredPortThatCannotOpenIsRetriedEveryTick)
+// The retry waits for the device lists to change instead of trying (and
+// listing every device, and logging) on every tick.
+TEST_F (OutputScheduler, StoredPortThatCannotOpenIsRetriedWhenTheDevicesChange)
 {
     startWindow();
     storePortName ("Nowhere");
     setMode (ledra::dawMode);
-    tick (5);
-    EXPECT_EQ (countLines ("MCU port closed: (none)"), 5);
+    tick();
+    EXPECT_EQ (countLines ("MCU port closed: (none)"), 1);
+    tickThroughListCheck();
+    tickThroughListCheck();
+    EXPECT_EQ (countLines ("MCU port closed: (none)"), 1) << "nothing changed, nothing retried";
     EXPECT_FALSE (processor().mcuActive.load());
 
-    // Once the port appears it is opened, and then no longer retried.
-    auto port = devices.addVirtualPort ("Nowhere");
-    tick (5);
+    // Once the port appears it is opened at the next check, and then no longer retried.
+    auto port = world.addVirtualPort ("Nowhere");
+    tickThroughListCheck();
     EXPECT_TRUE (port.input->isListening());
     EXPECT_EQ (countLines ("MCU input opened: Nowhere"), 1);
     EXPECT_TRUE (processor().mcuActive.load());
+    world.addInput ("Another", "another");
+    tickThroughListCheck();
+    EXPECT_EQ (countLines ("MCU input opened: Nowhere"), 1);
 }
 
 TEST_F (OutputScheduler, SwitchingToAudioWithoutALaunchpad)
@@ -140,7 +148,7 @@ TEST_F (OutputScheduler, SwitchingToAudioWithoutALaunchpad)
     const int start = lines().size();
     tick();
     EXPECT_EQ (linesSince (start), juce::StringArray (toAudio, "MCU port closed: " + portName));
-    EXPECT_FALSE (port.input->isListening());
+    EXPECT_FALSE (windowHears (*port.input));
     EXPECT_FALSE (processor().mcuActive.load());
     EXPECT_TRUE (processor().fullFrameRequested.load());
     EXPECT_FALSE (window->dawModeActive);
@@ -160,18 +168,19 @@ TEST_F (OutputScheduler, SwitchingToAudioDarkensWhatTheDawPathLit)
     EXPECT_EQ (launchpad->litPadCount(), 0) << launchpad->describeGrid();
 }
 
+// Throwing drivers are explicit test choices: no platform throws on send.
 TEST_F (OutputScheduler, FailedDarkOutIsLoggedAndTheSwitchCompletes)
 {
-    startWithLaunchpad();
+    auto launchpad = startWithLaunchpad();
     auto port = openDawPort();
     port.input->send ({0xD0, 0x0D});
     tick();
 
-    devices.unplug ("lp-1");
+    launchpad->throwOnSend = true;
     setMode (ledra::audioMode);
     EXPECT_NO_THROW (tick());
     EXPECT_EQ (countLines ("ERROR: MIDI send failed during mode switch"), 1);
-    EXPECT_FALSE (port.input->isListening());
+    EXPECT_FALSE (windowHears (*port.input));
     EXPECT_FALSE (window->dawModeActive);
 }
 
@@ -213,7 +222,7 @@ TEST_F (OutputScheduler, DawQueueIsDroppedWithoutALaunchpad)
     EXPECT_TRUE (window->mcuQueue.empty());
 }
 
-TEST_F (OutputScheduler, FailedDawSendIsLoggedAndRepaintedAfterReconnect)
+TEST_F (OutputScheduler, FailedDawSendIsLoggedAndRepaintedWhenSendingWorksAgain)
 {
     const auto launchpad = startWithLaunchpad();
     auto port = openDawPort();
@@ -222,8 +231,8 @@ TEST_F (OutputScheduler, FailedDawSendIsLoggedAndRepaintedAfterReconnect)
     tick();
     EXPECT_EQ (launchpad->litPadsInColumn (0), 8);
 
-    devices.unplug ("lp-1");
-    port.input->send ({0xD0, 0x05}); // strip 0 falls to 5 while unplugged
+    launchpad->throwOnSend = true;
+    port.input->send ({0xD0, 0x05}); // strip 0 falls to 5 while the driver fails
     port.input->send ({0xD0, 0x19}); // strip 1 at 9
     nowMs = nowMs + 200.0;
     window->mcuQueue.push_back (onePad (11));
@@ -234,8 +243,8 @@ TEST_F (OutputScheduler, FailedDawSendIsLoggedAndRepaintedAfterReconnect)
     EXPECT_TRUE (logged[0].startsWith (juce::String::fromUTF8 ("ERROR: MIDI send failed in MCU mode \xe2\x80\x94 device may have disconnected (queue depth: ")));
     EXPECT_TRUE (window->mcuQueue.empty());
 
-    // Back again, after a power cycle: the current picture is sent whole.
-    devices.unplug ("lp-1", false);
+    // The driver works again: the current picture is sent whole.
+    launchpad->throwOnSend = false;
     launchpad->receive (ledra::allPadsColourMessage (0, 0, 0));
     tick();
     EXPECT_EQ (launchpad->litPadsInColumn (0), 5) << launchpad->describeGrid();

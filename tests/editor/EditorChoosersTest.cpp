@@ -18,9 +18,9 @@ protected:
 TEST_F (EditorChoosers, LaunchpadChooserListsEveryOutputAndSelectsTheLaunchpad)
 {
     addLaunchpad ("lp-1", "Launchpad Mini MK3");
-    devices.addOutput ("", "nameless", std::make_shared<sim::RecordingOutput>());
-    devices.addOutput ("Synth", "synth", std::make_shared<sim::RecordingOutput>());
-    devices.rememberDefaultOutput ("lp-1");
+    world.addOutput ("", "nameless", std::make_shared<sim::RecordingOutput>());
+    world.addOutput ("Synth", "synth", std::make_shared<sim::RecordingOutput>());
+    rememberDefaultOutput ("lp-1");
     startEditor();
 
     EXPECT_EQ (items (probe->launchpadSelector()), juce::StringArray ({"1:(None)", "2:Launchpad Mini MK3", "4:Synth"}));
@@ -30,8 +30,8 @@ TEST_F (EditorChoosers, LaunchpadChooserListsEveryOutputAndSelectsTheLaunchpad)
 TEST_F (EditorChoosers, TwoOutputsWithTheDefaultIdentifierSelectTheLaterOne)
 {
     addLaunchpad ("same", "First");
-    devices.addOutput ("Second", "same", std::make_shared<sim::RecordingOutput>());
-    devices.rememberDefaultOutput ("same");
+    world.addOutput ("Second", "same", std::make_shared<sim::RecordingOutput>());
+    rememberDefaultOutput ("same");
     startEditor();
     EXPECT_EQ (probe->launchpadSelector().getSelectedId(), 3);
 }
@@ -43,27 +43,27 @@ TEST_F (EditorChoosers, ChoosingAnOutputOrNoneMovesTheLaunchpad)
     EXPECT_EQ (probe->launchpadSelector().getSelectedId(), 1);
 
     probe->launchpadSelector().setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (devices.getDefaultOutputIdentifier(), "lp-1");
+    EXPECT_EQ (devices->getDefaultOutputIdentifier(), "lp-1");
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer); // taken over at once
 
     probe->launchpadSelector().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (devices.getDefaultOutputIdentifier(), "");
+    EXPECT_EQ (devices->getDefaultOutputIdentifier(), "");
     EXPECT_EQ (countLines ("MIDI output changed: disconnected"), 1);
 }
 
 TEST_F (EditorChoosers, ItemBeyondAChangedListDoesNothing)
 {
     addLaunchpad ("lp-1", "A");
-    devices.addOutput ("B", "b", std::make_shared<sim::RecordingOutput>());
+    world.addOutput ("B", "b", std::make_shared<sim::RecordingOutput>());
     startEditor();
-    devices.removeOutput ("b");
+    world.unplug ("b");
     probe->launchpadSelector().setSelectedId (3, juce::sendNotificationSync); // "B", gone by now
-    EXPECT_EQ (devices.getDefaultOutputIdentifier(), "");
+    EXPECT_EQ (devices->getDefaultOutputIdentifier(), "");
 }
 
 TEST_F (EditorChoosers, PortChooserStoresTheNameAndReopensThePort)
 {
-    auto port = devices.addVirtualPort ("loopMIDI Port");
+    auto port = world.addVirtualPort ("loopMIDI Port");
     startEditor();
     EXPECT_EQ (items (probe->portSelector()), juce::StringArray ({"1:(None)", "2:loopMIDI Port"}));
 
@@ -74,14 +74,14 @@ TEST_F (EditorChoosers, PortChooserStoresTheNameAndReopensThePort)
 
     probe->portSelector().setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (window->mcuSettings->getValue ("mcuPortName"), "");
-    EXPECT_FALSE (port.input->isListening());
+    EXPECT_FALSE (windowHears (*port.input));
     EXPECT_EQ (countLines ("MCU port closed: loopMIDI Port"), 1);
 }
 
 TEST_F (EditorChoosers, StoredPortIsSelectedAtStart)
 {
-    devices.addVirtualPort ("one");
-    devices.addVirtualPort ("two");
+    world.addVirtualPort ("one");
+    world.addVirtualPort ("two");
     {
         juce::PropertiesFile settings (settingsFileOptions (".mcu"));
         settings.setValue ("mcuPortName", "two");
@@ -91,14 +91,20 @@ TEST_F (EditorChoosers, StoredPortIsSelectedAtStart)
     EXPECT_EQ (probe->portSelector().getSelectedId(), 3);
 }
 
-TEST_F (EditorChoosers, PluggedDevicesShowWithinATick)
+// The window lists the devices a few times a second; the choosers follow its
+// lists on the editor's next tick rather than listing devices every 16 ms.
+TEST_F (EditorChoosers, PluggedDevicesShowAfterTheWindowsNextListCheck)
 {
     startEditor();
     probe->tick();
     EXPECT_EQ (probe->launchpadSelector().getNumItems(), 1);
 
     addLaunchpad ("lp-1", "Launchpad Mini MK3");
-    devices.addInput ("New port", "new-in");
+    world.addInput ("New port", "new-in");
+    probe->tick();
+    EXPECT_EQ (probe->launchpadSelector().getNumItems(), 1) << "not listed before the window's check";
+
+    tickThroughListCheck();
     probe->tick();
     EXPECT_EQ (probe->launchpadSelector().getNumItems(), 2);
     EXPECT_EQ (probe->portSelector().getNumItems(), 1) << "the port chooser follows only in MCU mode";
@@ -107,15 +113,28 @@ TEST_F (EditorChoosers, PluggedDevicesShowWithinATick)
     probe->tick();
     EXPECT_EQ (probe->portSelector().getNumItems(), 2);
 
-    devices.removeInput ("new-in");
+    world.unplug ("new-in");
+    tickThroughListCheck();
     probe->tick();
     EXPECT_EQ (probe->portSelector().getNumItems(), 1);
+}
+
+TEST_F (EditorChoosers, EditorTicksListNoDevices)
+{
+    addLaunchpad ("lp-1", "Launchpad Mini MK3");
+    startEditor();
+    const int listings = world.listingCount();
+
+    for (int i = 0; i < 50; ++i)
+        probe->tick();
+
+    EXPECT_EQ (world.listingCount(), listings);
 }
 
 TEST_F (EditorChoosers, UnchangedListsKeepTheUsersSelection)
 {
     addLaunchpad ("lp-1", "A");
-    devices.addOutput ("B", "b", std::make_shared<sim::RecordingOutput>());
+    world.addOutput ("B", "b", std::make_shared<sim::RecordingOutput>());
     startEditor();
     probe->launchpadSelector().setSelectedId (3, juce::dontSendNotification);
     probe->tick();

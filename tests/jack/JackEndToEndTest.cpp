@@ -59,8 +59,7 @@ TEST_F (JackEndToEnd, LaunchpadColumnsFollowARecording)
     ASSERT_TRUE (juce::File (recordingPath).existsAsFile()) << recordingPath;
 
     auto lp = addLaunchpad ("lp-1");
-    devices.rememberDefaultOutput ("lp-1");
-    window = std::make_unique<AppWindow> (devices);
+    window = std::make_unique<AppWindow> (*devices);
 
     auto& deviceManager = window->getPluginHolder().deviceManager;
     ASSERT_TRUE (testenv::runUntil ([&]
@@ -68,6 +67,9 @@ TEST_F (JackEndToEnd, LaunchpadColumnsFollowARecording)
                                     10000))
         << "no audio device opened";
     EXPECT_EQ (deviceManager.getCurrentAudioDeviceType(), "JACK");
+
+    // Chosen as the user would: the audio callbacks restart around it.
+    devices->setDefaultOutput ("lp-1");
     testenv::pump (500); // the takeover, and the meter settles on silence
 
     // The recording's segments, each 1.5 s; sampled 1.1 s into each.

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace sim
+{
+
+/** Something plugged in that receives MIDI. */
+class OutputDevice
+{
+public:
+    virtual ~OutputDevice() = default;
+
+    /** A message that reached the device. */
+    virtual void receive (const juce::MidiMessage& message) = 0;
+
+    /** Power comes back after a replug or a sleep: the device starts afresh. */
+    virtual void powerOn() {}
+
+    /** Messages that reached the device. */
+    std::atomic<int> sendCount {0};
+
+    /** Messages sent to a port of this device after it went away: swallowed. */
+    std::atomic<int> droppedCount {0};
+
+    /** A driver that throws on send. No platform does this (JUCE ignores send
+        errors); it stays as an explicit test choice for the program's guards. */
+    std::atomic<bool> throwOnSend {false};
+};
+
+/** An output that keeps every message it was sent. */
+class RecordingOutput : public OutputDevice
+{
+public:
+    void receive (const juce::MidiMessage& message) override;
+    std::vector<juce::MidiMessage> messages() const;
+
+private:
+    mutable std::mutex lock;
+    std::vector<juce::MidiMessage> received;
+};
+
+/** A Launchpad Mini MK3 as its programmer's reference describes it. It
+    starts in Live mode, showing its own view. In Programmer mode (which it
+    enters dark) it takes lighting SysEx: up to 81 colour specs, each a
+    lighting type (0 static: palette index; 1 flashing: two palette indices;
+    2 pulsing: palette index; 3 RGB: three 7-bit values) and an LED index.
+    Lighting sent in Live mode has no effect. A message it cannot take is
+    ignored and counted. A power cycle brings it back in Live mode. */
+class Launchpad : public OutputDevice
+{
+public:
+    enum class Mode
+    {
+        live,
+        programmer
+    };
+
+    /** What one LED shows of ours. */
+    struct Colour
+    {
+        enum class Kind
+        {
+            rgb,
+            palette,
+            flashing,
+            pulsing
+        };
+
+        int red = 0, green = 0, blue = 0;
+        Kind kind = Kind::rgb;
+        int palette = 0, paletteB = 0;
+
+        /** RGB 0, 0, 0 or palette entry 0 (off). */
+        bool isDark() const noexcept;
+        bool operator== (const Colour& o) const noexcept;
+        bool operator!= (const Colour& o) const noexcept { return ! operator== (o); }
+    };
+
+    /** keepHistory: remember every message for messages(); long runs turn it off. */
+    explicit Launchpad (bool keepHistory = true);
+
+    void receive (const juce::MidiMessage& message) override;
+    void powerOn() override;
+
+    Mode mode() const;
+
+    /** Messages it could not take (malformed, unknown, too many specs). */
+    int unparsedCount() const;
+
+    /** Lighting messages that arrived in Live mode and so showed nothing. */
+    int ignoredInLiveCount() const;
+
+    int modeSwitchCount() const;
+    int lightingMessageCount() const;
+    int lastLightingEntryCount() const;
+
+    /** What the LED with this index (11..99) shows of ours: dark in Live mode. */
+    Colour led (int index) const;
+
+    /** The grid pad at (row, column), row 0 at the top. */
+    Colour pad (int row, int column) const;
+
+    bool allLedsDark() const;
+    int litPadCount() const;
+    int litPadsInColumn (int column) const;
+
+    /** True in Programmer mode with at least one LED of ours lit. */
+    bool showsOurPicture() const;
+
+    /** The grid, one character per pad ('.' dark), for failure messages. */
+    juce::String describeGrid() const;
+
+    /** Messages in the order received (for byte checks). */
+    std::vector<juce::MidiMessage> messages() const;
+
+    /** Parses one message into a device state; false when it cannot take it. */
+    struct State
+    {
+        Mode mode = Mode::live;
+        std::array<Colour, 100> leds {};
+        int modeSwitches = 0;
+        int lightingMessages = 0;
+        int lastEntries = 0;
+        int ignoredInLive = 0;
+    };
+    static bool apply (State& state, const juce::uint8* data, int size);
+
+    static bool isLedIndex (int index) noexcept;
+
+private:
+    mutable std::mutex lock;
+    State state;
+    int unparsed = 0;
+    bool keepMessages = true;
+    std::vector<juce::MidiMessage> received;
+};
+
+} // namespace sim
