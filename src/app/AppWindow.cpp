@@ -13,19 +13,6 @@
 
 using ledra::PendingMidiMessage;
 
-namespace
-{
-juce::String hexBytes (const juce::uint8* data, int numBytes)
-{
-    juce::StringArray hex;
-
-    for (int i = 0; i < numBytes; ++i)
-        hex.add (juce::String::toHexString ((int) data[i]).paddedLeft ('0', 2));
-
-    return hex.joinIntoString (" ");
-}
-} // namespace
-
 //==============================================================================
 AppWindow::ContentComponent::ContentComponent (AppWindow& ownerWindow)
     : owner (ownerWindow)
@@ -74,15 +61,31 @@ AppWindow::AppWindow (MidiDevices& devices, Clock clockToUse)
     dawFrame.reset();
     outboxScratch.reserve (ledra::AppProcessor::outboxBound);
 
-    pluginHolder = std::make_unique<juce::StandalonePluginHolder> (openSettingsFile (".settings").release(), true);
-    midiDevices.attachDeviceManager (&pluginHolder->deviceManager);
+    mainSettings = openSettingsFile (".settings");
+    const auto restoredSetup = mainSettings->getXmlValue (audioSetupKey);
+    pluginHolder = std::make_unique<juce::StandalonePluginHolder> (mainSettings.get(), false);
+    midiDevices.attachDeviceManager (&pluginHolder->deviceManager, restoredSetup.get());
+    deviceWatch.lists.refresh();
+    deviceWatch.onLaunchpadLost = [this]
+    { dropLaunchpadWork(); };
+    deviceWatch.onLaunchpadBack = [this] (MidiOutputPort& output)
+    {
+        takeOverLaunchpad (&output);
+        requestWholePicture();
+    };
+    deviceWatch.onChecked = [this] (bool afterPause)
+    { devicesChecked (afterPause); };
 
     auto* processor = getAppProcessor();
 
     if (processor != nullptr)
     {
+        stateKeeper = std::make_unique<ProcessorStateKeeper> (*processor, [this]
+                                                              { pluginHolder->savePluginState(); });
         processor->audioDeviceManager = &pluginHolder->deviceManager;
         processor->midiDevices = &midiDevices;
+        processor->deviceLists = &deviceWatch.lists;
+        processor->launchpad = &launchpad;
         processor->openAudioSettings = [this]
         { SettingsPanel::showDialog (pluginHolder->deviceManager); };
         processor->reopenMcuPort = [this]
@@ -112,17 +115,29 @@ AppWindow::AppWindow (MidiDevices& devices, Clock clockToUse)
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
 
-    if (auto* launchpad = midiDevices.getDefaultOutput())
-    {
-        lastLaunchpadId = midiDevices.getDefaultOutputIdentifier();
-        logLine (juce::String::fromUTF8 ("Startup: remembered Launchpad found \xe2\x86\x92 takeover (id: ") + lastLaunchpadId + ")");
-        takeOverLaunchpad (launchpad);
+    startLaunchpad (LaunchpadPresence::storedIn (restoredSetup.get()));
+    startTimer (timerIntervalMs);
+}
 
-        if (processor != nullptr)
-            processor->fullFrameRequested.store (true);
+void AppWindow::startLaunchpad (const juce::MidiDeviceInfo& remembered)
+{
+    const auto state = launchpad.start (remembered);
+    lastLaunchpadId = midiDevices.getDefaultOutputIdentifier();
+
+    if (state == LaunchpadPresence::State::lost)
+    {
+        logLine ("Startup: remembered Launchpad not found, waiting for it: " + remembered.name);
+        return;
     }
 
-    startTimer (timerIntervalMs);
+    if (auto* output = launchpad.output())
+    {
+        logLine (juce::String::fromUTF8 ("Startup: remembered Launchpad found \xe2\x86\x92 takeover (id: ") + lastLaunchpadId + ")");
+        takeOverLaunchpad (output);
+
+        if (auto* processor = getAppProcessor())
+            processor->fullFrameRequested.store (true);
+    }
 }
 
 AppWindow::~AppWindow()
@@ -131,7 +146,14 @@ AppWindow::~AppWindow()
     releaseLaunchpad();
     midiDevices.removeChangeListener (this);
     clearContentComponent();
-    midiDevices.attachDeviceManager (nullptr);
+
+    if (stateKeeper != nullptr)
+        stateKeeper->store();
+
+    stateKeeper.reset();
+    midiDevices.attachDeviceManager (nullptr, nullptr);
+    pluginHolder.reset(); // writes the device setup into the main settings
+    launchpad.storeIn (*mainSettings);
 }
 
 void AppWindow::closeDialogs()
@@ -208,12 +230,12 @@ void AppWindow::sendTakeoverBody()
     if (takeoverBody.empty())
         return;
 
-    if (auto* launchpad = midiDevices.getDefaultOutput())
+    if (auto* output = launchpad.output())
     {
         try
         {
             for (const auto& message : takeoverBody)
-                launchpad->sendMessageNow (message.toMidiMessage());
+                output->sendMessageNow (message.toMidiMessage());
         }
         catch (...)
         {
@@ -229,25 +251,75 @@ void AppWindow::sendTakeoverBody()
 void AppWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     const auto identifier = midiDevices.getDefaultOutputIdentifier();
+
+    // The Launchpad being selected again after a replug: the watch takes it over.
+    if (launchpad.isReselecting())
+    {
+        lastLaunchpadId = identifier;
+        return;
+    }
+
     const bool unchanged = identifier == lastLaunchpadId;
     lastLaunchpadId = identifier;
 
     if (unchanged)
         return;
 
-    if (auto* launchpad = midiDevices.getDefaultOutput())
+    launchpad.followDefaultOutput();
+
+    if (auto* output = launchpad.output())
     {
         logLine (juce::String::fromUTF8 ("Device change \xe2\x86\x92 takeover triggered (id: ") + identifier + ")");
-        takeOverLaunchpad (launchpad);
-
-        if (auto* processor = getAppProcessor())
-            processor->fullFrameRequested.store (true);
-
-        if (mcuInput != nullptr)
-            dawFrame.invalidate();
+        takeOverLaunchpad (output);
+        requestWholePicture();
     }
 
     logLine ("MIDI output changed: " + (identifier.isEmpty() ? juce::String ("disconnected") : identifier));
+}
+
+void AppWindow::requestWholePicture()
+{
+    // A device just taken over is dark: both paths send their picture whole.
+    if (auto* processor = getAppProcessor())
+        processor->fullFrameRequested.store (true);
+
+    dawFrame.invalidate();
+}
+
+void AppWindow::devicesChecked (bool afterPause)
+{
+    // After a sleep the DAW's port may be dead under its old identifier.
+    if (afterPause)
+    {
+        if (mcuPort.isOpen())
+            closeMcuPort();
+
+        mcuRetryGeneration = -1;
+    }
+
+    // A port the DAW took away is closed, so it is reopened when it returns.
+    const auto& lists = deviceWatch.lists;
+
+    if (mcuPort.isOpen() && ! MidiDeviceLists::contains (lists.inputs(), mcuPort.input->getDeviceInfo()))
+        closeMcuPort();
+
+    if (dawModeActive && ! mcuPort.isOpen() && mcuRetryGeneration != lists.generation())
+    {
+        mcuRetryGeneration = lists.generation();
+        const auto name = storedMcuPortName();
+
+        if (name.isNotEmpty())
+            openMcuPort (name);
+    }
+}
+
+void AppWindow::dropLaunchpadWork()
+{
+    // Nothing more goes to a device that is gone, and nothing counts as sent.
+    audioQueue.clear();
+    mcuQueue.clear();
+    takeoverBody.clear();
+    takeoverDeferTicks = 0;
 }
 
 void AppWindow::releaseLaunchpad()
@@ -259,12 +331,12 @@ void AppWindow::releaseLaunchpad()
     stopTimer();
     closeMcuPort();
 
-    if (auto* launchpad = midiDevices.getDefaultOutput())
+    if (auto* output = launchpad.output())
     {
         try
         {
             for (const auto event : ledra::releaseSequence())
-                launchpad->sendMessageNow (event.getMessage());
+                output->sendMessageNow (event.getMessage());
         }
         catch (...)
         {
@@ -280,6 +352,8 @@ void AppWindow::releaseLaunchpad()
 //==============================================================================
 void AppWindow::timerCallback()
 {
+    deviceWatch.tick (clock());
+
     if (takeoverDeferTicks > 0)
     {
         if (--takeoverDeferTicks == 0)
@@ -291,13 +365,16 @@ void AppWindow::timerCallback()
     if (++rateTicks >= ratePeriodTicks)
     {
         rateTicks = 0;
-        const int inbound = inboundCount.exchange (0);
+        const int inbound = mcuPort.inboundCount.exchange (0);
 
         if (inbound > 0 || audioSentCount > 0 || mcuSentCount > 0)
             logLine ("RATE in=" + juce::String (inbound) + " audio=" + juce::String (audioSentCount) + " mcu=" + juce::String (mcuSentCount) + " mcu_queue=" + juce::String ((int) mcuQueue.size()) + " audio_queue=" + juce::String ((int) audioQueue.size()));
 
         audioSentCount = 0;
         mcuSentCount = 0;
+
+        if (stateKeeper != nullptr)
+            stateKeeper->check();
 
         if (++logCheckTicks >= logCheckPeriods)
         {
@@ -311,20 +388,8 @@ void AppWindow::timerCallback()
         const bool dawWanted = processor->intParameter (ledra::ParameterIds::mode) == ledra::dawMode;
 
         if (dawWanted && ! dawModeActive)
-        {
             switchToDaw (*processor);
-        }
-        else if (dawWanted)
-        {
-            if (mcuInput == nullptr)
-            {
-                const auto name = storedMcuPortName();
-
-                if (name.isNotEmpty())
-                    openMcuPort (name);
-            }
-        }
-        else if (dawModeActive)
+        else if (! dawWanted && dawModeActive)
         {
             switchToAudio (*processor);
         }
@@ -344,6 +409,8 @@ void AppWindow::switchToDaw (ledra::AppProcessor& processor)
     dawFrame.clear();
     dawFrame.invalidate();
 
+    // Retried when the device lists change, for a port the DAW creates later.
+    mcuRetryGeneration = deviceWatch.lists.generation();
     const auto name = storedMcuPortName();
 
     if (name.isNotEmpty())
@@ -356,7 +423,7 @@ void AppWindow::switchToAudio (ledra::AppProcessor& processor)
     dawModeActive = false;
     dawFrame.clear();
 
-    if (auto* launchpad = midiDevices.getDefaultOutput())
+    if (auto* output = launchpad.output())
     {
         juce::MidiBuffer darkOut;
         dawFrame.renderChanges (darkOut);
@@ -364,7 +431,7 @@ void AppWindow::switchToAudio (ledra::AppProcessor& processor)
         try
         {
             for (const auto event : darkOut)
-                launchpad->sendMessageNow (event.getMessage());
+                output->sendMessageNow (event.getMessage());
         }
         catch (...)
         {
@@ -402,9 +469,9 @@ bool AppWindow::sendQueued (MidiOutputPort& output,
 
 void AppWindow::renderAudioTick()
 {
-    auto* launchpad = midiDevices.getDefaultOutput();
+    auto* output = launchpad.output();
 
-    if (launchpad == nullptr)
+    if (output == nullptr)
         return;
 
     auto* processor = getAppProcessor();
@@ -420,7 +487,7 @@ void AppWindow::renderAudioTick()
         outboxScratch.clear();
     }
 
-    if (! sendQueued (*launchpad, audioQueue, audioSentCount,
+    if (! sendQueued (*output, audioQueue, audioSentCount,
                       juce::String::fromUTF8 ("ERROR: MIDI send failed in audio mode \xe2\x80\x94 device may have disconnected (queue depth: ")) &&
         processor != nullptr)
     {
@@ -457,9 +524,9 @@ void AppWindow::renderDawTick()
         mcuQueue.push_back (pending);
     }
 
-    if (auto* launchpad = midiDevices.getDefaultOutput())
+    if (auto* output = launchpad.output())
     {
-        if (! sendQueued (*launchpad, mcuQueue, mcuSentCount,
+        if (! sendQueued (*output, mcuQueue, mcuSentCount,
                           juce::String::fromUTF8 ("ERROR: MIDI send failed in MCU mode \xe2\x80\x94 device may have disconnected (queue depth: ")))
         {
             // The lost messages' pads are counted as shown; repaint them all.
@@ -475,113 +542,23 @@ void AppWindow::renderDawTick()
 //==============================================================================
 void AppWindow::openMcuPort (const juce::String& name)
 {
-    closeMcuPort();
+    const bool opened = mcuPort.open (name); // closes the open port first
 
-    if (name.isEmpty())
+    if (auto* processor = getAppProcessor())
+        processor->mcuActive.store (opened);
+
+    if (! opened)
         return;
 
-    const auto launchpadId = midiDevices.getDefaultOutputIdentifier();
-
-    if (launchpadId.isNotEmpty())
-    {
-        for (const auto& device : midiDevices.getAvailableOutputs())
-        {
-            if (device.identifier == launchpadId && device.name == name)
-            {
-                logLine ("BLOCKED: refusing to open \"" + name + juce::String::fromUTF8 ("\" as MCU port \xe2\x80\x94 it is already the Launchpad output device."));
-                return;
-            }
-        }
-    }
-
-    for (const auto& device : midiDevices.getAvailableInputs())
-    {
-        if (device.name != name)
-            continue;
-
-        mcuInput = midiDevices.openInput (device.identifier, this);
-
-        if (mcuInput != nullptr)
-        {
-            probeRemaining.store (probeMessages);
-            mcuInput->start();
-            logLine ("MCU input opened: " + device.name);
-        }
-
-        break;
-    }
-
-    for (const auto& device : midiDevices.getAvailableOutputs())
-    {
-        if (device.name != name)
-            continue;
-
-        mcuOutput = midiDevices.openOutput (device.identifier);
-
-        if (mcuOutput != nullptr)
-            logLine ("MCU output opened: " + device.name);
-
-        break;
-    }
-
-    if (mcuInput != nullptr)
-    {
-        openMcuPortName = name;
-
-        if (auto* processor = getAppProcessor())
-            processor->mcuActive.store (true);
-
-        dawFrame.clear();
-        dawFrame.invalidate();
-        logLine (juce::String::fromUTF8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the Launchpad as both input and output."));
-    }
+    dawFrame.clear();
+    dawFrame.invalidate();
+    logLine (juce::String::fromUTF8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the Launchpad as both input and output."));
 }
 
 void AppWindow::closeMcuPort()
 {
-    if (mcuInput != nullptr)
-    {
-        mcuInput->stop();
-        mcuInput.reset();
-    }
-
-    mcuOutput.reset();
-    logLine ("MCU port closed: " + (openMcuPortName.isEmpty() ? juce::String ("(none)") : openMcuPortName));
-    openMcuPortName.clear();
+    mcuPort.close();
 
     if (auto* processor = getAppProcessor())
         processor->mcuActive.store (false);
-}
-
-void AppWindow::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
-{
-    recordInboundMidi (message);
-    inboundCount.fetch_add (1);
-
-    const auto* data = message.getRawData();
-    const int size = message.getRawDataSize();
-
-    if (probeRemaining.load() > 0)
-    {
-        const int before = probeRemaining.fetch_sub (1);
-
-        if (before > 0)
-        {
-            try
-            {
-                auto line = "PROBE[" + juce::String (probeMessages + 1 - before) + "/" + juce::String (probeMessages) + "] " + hexBytes (data, std::min (size, probeMaxBytes));
-
-                // A long SysEx would otherwise write its whole body into the log.
-                if (size > probeMaxBytes)
-                    line << " ... (" << size << " bytes)";
-
-                logLine (line);
-            }
-            catch (...)
-            {
-            }
-        }
-    }
-
-    mcuState.handleMessage (data, size, clock());
 }

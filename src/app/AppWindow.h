@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/DeviceWatch.h"
+#include "app/McuPort.h"
 #include "app/MidiDevices.h"
+#include "app/ProcessorStateKeeper.h"
 #include "grid/LedFrame.h"
 #include "grid/McuMeterState.h"
 #include "grid/PendingMidiMessage.h"
@@ -27,8 +30,7 @@ class AppProcessor;
     Launchpad: the takeover, the mode switches and the two output paths. */
 class AppWindow : public juce::DocumentWindow,
                   public juce::ChangeListener,
-                  public juce::Timer,
-                  public juce::MidiInputCallback
+                  public juce::Timer
 {
 public:
     /** Milliseconds for staleness and decay; the high-resolution counter unless a test supplies one. */
@@ -41,6 +43,7 @@ public:
     static constexpr juce::int64 logSizeCap = 524288;
     static constexpr size_t sendLimitPerTick = 20;
     static constexpr int probeMessages = 20;
+
     /** Bytes of one inbound message shown in a probe line; longer ones are cut. */
     static constexpr int probeMaxBytes = 32;
 
@@ -50,7 +53,6 @@ public:
     void closeButtonPressed() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
-    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     /** Gives the Launchpad back (blank, Live mode) and stops the device side. Runs once. */
     void releaseLaunchpad();
@@ -68,23 +70,29 @@ public:
     ledra::AppProcessor* getAppProcessor() const;
     juce::StandalonePluginHolder& getPluginHolder() const { return *pluginHolder; }
     MidiDevices& getMidiDevices() const { return midiDevices; }
+    const MidiDeviceLists& getDeviceLists() const noexcept { return deviceWatch.lists; }
+    const LaunchpadPresence& getLaunchpad() const noexcept { return launchpad; }
 
     class ContentComponent;
 
 private:
     MidiDevices& midiDevices;
     Clock clock;
+    DeviceWatch deviceWatch {midiDevices};
+    LaunchpadPresence& launchpad = deviceWatch.launchpad;
 
 public:
     // The window's state, in the order it is built; destroyed in reverse.
+    // The main settings outlive the holder, which writes the device setup
+    // into them as it goes.
+    std::unique_ptr<juce::PropertiesFile> mainSettings;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+    std::unique_ptr<ProcessorStateKeeper> stateKeeper;
     std::vector<ledra::PendingMidiMessage> audioQueue;
     std::vector<ledra::PendingMidiMessage> outboxScratch;
     ledra::McuMeterState mcuState;
     ledra::LedFrame dawFrame;
-    std::unique_ptr<MidiInputPort> mcuInput;
-    std::unique_ptr<MidiOutputPort> mcuOutput;
-    juce::String openMcuPortName;
+    McuPort mcuPort {midiDevices, mcuState, clock};
     std::vector<ledra::PendingMidiMessage> mcuQueue;
     std::unique_ptr<juce::PropertiesFile> mcuSettings;
     juce::String lastLaunchpadId;
@@ -93,17 +101,20 @@ public:
     int rateTicks = 0;
     int audioSentCount = 0;
     int mcuSentCount = 0;
-    std::atomic<int> inboundCount {0};
     int logCheckTicks = 0;
-    std::atomic<int> probeRemaining {0};
     bool launchpadReleased = false;
     bool dawModeActive = false;
+    int mcuRetryGeneration = -1;
 
     /** Closes the program's dialogs (setup guide, audio settings), if open. */
     static void closeDialogs();
 
 private:
     void sendTakeoverBody();
+    void startLaunchpad (const juce::MidiDeviceInfo& remembered);
+    void devicesChecked (bool afterPause);
+    void dropLaunchpadWork();
+    void requestWholePicture();
     void switchToDaw (ledra::AppProcessor& processor);
     void switchToAudio (ledra::AppProcessor& processor);
     juce::String storedMcuPortName() const;

@@ -15,5 +15,8 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& suff
 /** True when the file's bytes are text the settings reader can take. */
 bool isReadableSettingsFile (const juce::File& file);
 
+/** Key of the main settings file that holds the device manager's setup. */
+inline constexpr const char* audioSetupKey = "audioSetup";
+
 /** Key of the MCU settings file that holds the virtual MIDI port's name. */
 inline constexpr const char* mcuPortNameKey = "mcuPortName";

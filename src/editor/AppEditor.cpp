@@ -1,5 +1,6 @@
 #include "editor/AppEditor.h"
 
+#include "app/MidiDeviceLists.h"
 #include "app/MidiDevices.h"
 #include "app/SettingsFiles.h"
 #include "editor/GridPreview.h"
@@ -17,16 +18,6 @@ namespace
 {
     constexpr int headerWidth = 192;
     constexpr int tabBarHeight = 36;
-
-    juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
-    {
-        juce::StringArray names;
-
-        for (const auto& device : devices)
-            names.add (device.name);
-
-        return names;
-    }
 } // namespace
 
 AppEditor::AppEditor (AppProcessor& processorToEdit)
@@ -256,17 +247,22 @@ void AppEditor::paintOverChildren (juce::Graphics& g)
 }
 
 //==============================================================================
-juce::Array<juce::MidiDeviceInfo> AppEditor::availableOutputs() const
+const juce::Array<juce::MidiDeviceInfo>& AppEditor::listedOutputs() const
 {
-    // Without the window's device layer there is nothing to choose from.
-    return appProcessor.midiDevices != nullptr ? appProcessor.midiDevices->getAvailableOutputs()
-                                               : juce::Array<juce::MidiDeviceInfo>();
+    // Without the window's device lists there is nothing to choose from.
+    static const juce::Array<juce::MidiDeviceInfo> none;
+    return appProcessor.deviceLists != nullptr ? appProcessor.deviceLists->outputs() : none;
 }
 
-juce::Array<juce::MidiDeviceInfo> AppEditor::availableInputs() const
+const juce::Array<juce::MidiDeviceInfo>& AppEditor::listedInputs() const
 {
-    return appProcessor.midiDevices != nullptr ? appProcessor.midiDevices->getAvailableInputs()
-                                               : juce::Array<juce::MidiDeviceInfo>();
+    static const juce::Array<juce::MidiDeviceInfo> none;
+    return appProcessor.deviceLists != nullptr ? appProcessor.deviceLists->inputs() : none;
+}
+
+int AppEditor::listsGeneration() const
+{
+    return appProcessor.deviceLists != nullptr ? appProcessor.deviceLists->generation() : 0;
 }
 
 void AppEditor::refreshLaunchpadList()
@@ -275,9 +271,13 @@ void AppEditor::refreshLaunchpadList()
                              ? appProcessor.midiDevices->getDefaultOutputIdentifier()
                              : juce::String();
 
-    refreshChooser (launchpadSelector, availableOutputs(), knownOutputNames,
-                    [&current] (const juce::MidiDeviceInfo& device)
-                    { return current.isNotEmpty() && device.identifier == current; });
+    // The window checks the device lists; nothing to do until they or the choice change.
+    if (launchpadShown.generation == listsGeneration() && launchpadShown.current == current)
+        return;
+
+    launchpadShown = {listsGeneration(), current};
+    launchpadChooser.show (listedOutputs(), [&current] (const juce::MidiDeviceInfo& device)
+                           { return current.isNotEmpty() && device.identifier == current; });
 }
 
 void AppEditor::launchpadChosen()
@@ -285,60 +285,25 @@ void AppEditor::launchpadChosen()
     if (appProcessor.audioDeviceManager == nullptr || appProcessor.midiDevices == nullptr)
         return;
 
-    const int id = launchpadSelector.getSelectedId();
+    juce::MidiDeviceInfo device;
+    const auto choice = launchpadChooser.chosen (device);
 
-    if (id == 1)
-    {
+    if (choice == DeviceChooser::Choice::none)
         appProcessor.midiDevices->setDefaultOutput ({});
-        return;
-    }
-
-    const auto outputs = availableOutputs();
-    const int index = id - 2;
-
-    if (index >= 0 && index < outputs.size())
-        appProcessor.midiDevices->setDefaultOutput (outputs[index].identifier);
+    else if (choice == DeviceChooser::Choice::device)
+        appProcessor.midiDevices->setDefaultOutput (device.identifier);
 }
 
 void AppEditor::refreshPortList()
 {
     const auto current = appProcessor.mcuSettings != nullptr ? appProcessor.mcuSettings->getValue (mcuPortNameKey, {}) : juce::String();
 
-    refreshChooser (portSelector, availableInputs(), knownInputNames,
-                    [&current] (const juce::MidiDeviceInfo& device)
-                    { return current.isNotEmpty() && device.name == current; });
-}
-
-void AppEditor::refreshChooser (juce::ComboBox& chooser,
-                                const juce::Array<juce::MidiDeviceInfo>& devices,
-                                juce::StringArray& knownNames,
-                                const std::function<bool (const juce::MidiDeviceInfo&)>& isCurrent)
-{
-    const auto names = namesOf (devices);
-
-    // Rebuilt only when the names change, so an open list and the user's
-    // choice are left alone; an empty list is built once too, so the
-    // chooser always offers "(None)".
-    if (names == knownNames && chooser.getNumItems() > 0)
+    if (portShown.generation == listsGeneration() && portShown.current == current)
         return;
 
-    knownNames = names;
-    chooser.clear (juce::dontSendNotification);
-    chooser.addItem ("(None)", 1);
-    int selected = 1;
-
-    // Item IDs follow the device list (index + 2), also past a nameless
-    // device that gets no item; the last current device wins.
-    for (int i = 0; i < devices.size(); ++i)
-    {
-        if (devices[i].name.isNotEmpty())
-            chooser.addItem (devices[i].name, i + 2);
-
-        if (isCurrent (devices[i]))
-            selected = i + 2;
-    }
-
-    chooser.setSelectedId (selected, juce::dontSendNotification);
+    portShown = {listsGeneration(), current};
+    portChooser.show (listedInputs(), [&current] (const juce::MidiDeviceInfo& device)
+                      { return current.isNotEmpty() && device.name == current; });
 }
 
 void AppEditor::portChosen()
@@ -348,25 +313,12 @@ void AppEditor::portChosen()
     if (settings == nullptr)
         return;
 
-    const int id = portSelector.getSelectedId();
-    bool stored = false;
+    juce::MidiDeviceInfo device;
+    const auto choice = portChooser.chosen (device);
+    const bool stored = choice != DeviceChooser::Choice::stale;
 
-    if (id == 1)
-    {
-        settings->setValue (mcuPortNameKey, juce::String());
-        stored = true;
-    }
-    else
-    {
-        const auto inputs = availableInputs();
-        const int index = id - 2;
-
-        if (index >= 0 && index < inputs.size())
-        {
-            settings->setValue (mcuPortNameKey, inputs[index].name);
-            stored = true;
-        }
-    }
+    if (stored)
+        settings->setValue (mcuPortNameKey, choice == DeviceChooser::Choice::device ? device.name : juce::String());
 
     settings->saveIfNeeded();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/DeviceChooser.h"
 #include "editor/GridPreview.h"
 #include "editor/WarningsSection.h"
 #include "grid/PadCode.h"
@@ -54,16 +55,13 @@ private:
     void updateModeControls (int mode, int style);
     void updateTabs();
     void openSetupGuide();
-    static void refreshChooser (juce::ComboBox& chooser,
-                                const juce::Array<juce::MidiDeviceInfo>& devices,
-                                juce::StringArray& knownNames,
-                                const std::function<bool (const juce::MidiDeviceInfo&)>& isCurrent);
     void launchpadChosen();
     void portChosen();
     void setParameterValue (const char* id, int value);
     std::array<PadCode, gridCells> previewCodes() const;
-    juce::Array<juce::MidiDeviceInfo> availableOutputs() const;
-    juce::Array<juce::MidiDeviceInfo> availableInputs() const;
+    const juce::Array<juce::MidiDeviceInfo>& listedOutputs() const;
+    const juce::Array<juce::MidiDeviceInfo>& listedInputs() const;
+    int listsGeneration() const;
     bool isOverLink (juce::Point<float> position) const;
 
     AppProcessor& appProcessor;
@@ -88,8 +86,16 @@ private:
     std::array<juce::Rectangle<float>, 4> orientationAreas;
     int cachedMode = -1;
     int cachedStyle = -1;
-    juce::StringArray knownOutputNames;
-    juce::StringArray knownInputNames;
+    DeviceChooser launchpadChooser {launchpadSelector};
+    DeviceChooser portChooser {portSelector};
+
+    /** What a chooser was last shown from: the lists' generation and the current choice. */
+    struct Shown
+    {
+        int generation = -1;
+        juce::String current;
+    };
+    Shown launchpadShown, portShown;
 
     // Drawing kept between paints: they depend on nothing that changes.
     WarningsSection warnings;

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+class LaunchpadPresence;
+class MidiDeviceLists;
 class MidiDevices;
 
 namespace ledra
@@ -80,6 +82,10 @@ public:
     std::function<void()> reopenMcuPort;
     /** The MIDI device layer the window uses, for the editor's choosers. */
     MidiDevices* midiDevices = nullptr;
+    /** The device lists as the window last checked them, and the Launchpad's
+        state; the editor reads them instead of listing devices itself. */
+    const MidiDeviceLists* deviceLists = nullptr;
+    const LaunchpadPresence* launchpad = nullptr;
 
     std::atomic<bool> mcuActive {false};
     std::atomic<bool> fullFrameRequested {false};

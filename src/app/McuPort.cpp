@@ -1,0 +1,133 @@
+#include "app/McuPort.h"
+
+#include "app/Log.h"
+#include "app/MidiRing.h"
+
+namespace
+{
+juce::String hexBytes (const juce::uint8* data, int numBytes)
+{
+    juce::StringArray hex;
+
+    for (int i = 0; i < numBytes; ++i)
+        hex.add (juce::String::toHexString ((int) data[i]).paddedLeft ('0', 2));
+
+    return hex.joinIntoString (" ");
+}
+} // namespace
+
+McuPort::McuPort (MidiDevices& devices, ledra::McuMeterState& state, Clock clockToUse)
+    : midiDevices (devices),
+      mcuState (state),
+      clock (std::move (clockToUse)) {}
+
+McuPort::~McuPort()
+{
+    // Stop delivery before anything this callback touches goes away.
+    if (input != nullptr)
+        input->stop();
+}
+
+bool McuPort::open (const juce::String& name)
+{
+    close();
+
+    if (name.isEmpty())
+        return false;
+
+    const auto launchpadId = midiDevices.getDefaultOutputIdentifier();
+
+    if (launchpadId.isNotEmpty())
+    {
+        for (const auto& device : midiDevices.getAvailableOutputs())
+        {
+            if (device.identifier == launchpadId && device.name == name)
+            {
+                logLine ("BLOCKED: refusing to open \"" + name + juce::String::fromUTF8 ("\" as MCU port \xe2\x80\x94 it is already the Launchpad output device."));
+                return false;
+            }
+        }
+    }
+
+    for (const auto& device : midiDevices.getAvailableInputs())
+    {
+        if (device.name != name)
+            continue;
+
+        input = midiDevices.openInput (device.identifier, this);
+
+        if (input != nullptr)
+        {
+            probeRemaining.store (probeMessages);
+            input->start();
+            logLine ("MCU input opened: " + device.name);
+        }
+
+        break;
+    }
+
+    for (const auto& device : midiDevices.getAvailableOutputs())
+    {
+        if (device.name != name)
+            continue;
+
+        output = midiDevices.openOutput (device.identifier);
+
+        if (output != nullptr)
+            logLine ("MCU output opened: " + device.name);
+
+        break;
+    }
+
+    if (input == nullptr)
+        return false;
+
+    openName = name;
+    return true;
+}
+
+void McuPort::close()
+{
+    if (input != nullptr)
+    {
+        input->stop();
+        input.reset();
+    }
+
+    output.reset();
+    logLine ("MCU port closed: " + (openName.isEmpty() ? juce::String ("(none)") : openName));
+    openName.clear();
+}
+
+void McuPort::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    recordInboundMidi (message);
+    inboundCount.fetch_add (1);
+
+    const auto* data = message.getRawData();
+    const int size = message.getRawDataSize();
+
+    if (probeRemaining.load() > 0)
+    {
+        const int before = probeRemaining.fetch_sub (1);
+
+        if (before > 0)
+        {
+            try
+            {
+                auto line = "PROBE[" + juce::String (probeMessages + 1 - before) + "/" + juce::String (probeMessages) + "] " + hexBytes (data, std::min (size, probeMaxBytes));
+
+                // A long SysEx would otherwise write its whole body into the log.
+                if (size > probeMaxBytes)
+                    line << " ... (" << size << " bytes)";
+
+                logLine (line);
+            }
+            catch (...)
+            {
+            }
+        }
+    }
+
+    mcuState.handleMessage (data, size, clock());
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/MidiDevices.h"
+#include "grid/McuMeterState.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** The DAW's Mackie Control port: its input and output opened by name, and
+    what arrives on the input, on the MIDI thread: the inbound ring, the
+    count for the rate line, the first messages in the log, and the decoded
+    meters and arms in the meter state. It only listens. */
+class McuPort : public juce::MidiInputCallback
+{
+public:
+    /** Milliseconds of the clock the meter state's staleness runs on. */
+    using Clock = std::function<double()>;
+
+    static constexpr int probeMessages = 20;
+    /** Bytes of one inbound message shown in a probe line; longer ones are cut. */
+    static constexpr int probeMaxBytes = 32;
+
+    McuPort (MidiDevices& devices, ledra::McuMeterState& state, Clock clock);
+    ~McuPort() override;
+
+    /** Closes, then opens the input and output of this name. The Launchpad's
+        own port is refused. True when the input opened. */
+    bool open (const juce::String& name);
+
+    /** Stops and closes both; writes the close line in any case. */
+    void close();
+
+    bool isOpen() const noexcept { return input != nullptr; }
+
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    std::unique_ptr<MidiInputPort> input;
+    std::unique_ptr<MidiOutputPort> output;
+    juce::String openName;
+    std::atomic<int> inboundCount {0};
+    std::atomic<int> probeRemaining {0};
+
+private:
+    MidiDevices& midiDevices;
+    ledra::McuMeterState& mcuState;
+    Clock clock;
+
+    JUCE_DECLARE_NON_COPYABLE (McuPort)
+};

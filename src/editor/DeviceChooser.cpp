@@ -1,0 +1,55 @@
+#include "editor/DeviceChooser.h"
+
+namespace ledra
+{
+
+DeviceChooser::DeviceChooser (juce::ComboBox& box)
+    : comboBox (box) {}
+
+void DeviceChooser::show (const juce::Array<juce::MidiDeviceInfo>& list, const std::function<bool (const juce::MidiDeviceInfo&)>& isCurrent)
+{
+    juce::StringArray newNames;
+
+    for (const auto& device : list)
+        newNames.add (device.name);
+
+    // An empty list is built once too, so the chooser always offers "(None)".
+    if (newNames != names || comboBox.getNumItems() == 0)
+    {
+        names = newNames;
+        comboBox.clear (juce::dontSendNotification);
+        comboBox.addItem ("(None)", 1);
+
+        for (int i = 0; i < list.size(); ++i)
+            if (list[i].name.isNotEmpty())
+                comboBox.addItem (list[i].name, i + 2);
+    }
+
+    devices = list;
+    int selected = 1;
+
+    for (int i = 0; i < list.size(); ++i)
+        if (isCurrent (list[i]))
+            selected = i + 2;
+
+    if (comboBox.getSelectedId() != selected)
+        comboBox.setSelectedId (selected, juce::dontSendNotification);
+}
+
+DeviceChooser::Choice DeviceChooser::chosen (juce::MidiDeviceInfo& device) const
+{
+    const int id = comboBox.getSelectedId();
+
+    if (id == 1)
+        return Choice::none;
+
+    const int index = id - 2;
+
+    if (index < 0 || index >= devices.size())
+        return Choice::stale;
+
+    device = devices[index];
+    return Choice::device;
+}
+
+} // namespace ledra
