@@ -6,18 +6,18 @@ using namespace ledra;
 
 namespace
 {
-    std::vector<juce::uint8> bytesOf (const juce::MidiMessage& m)
-    {
-        return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
-    }
+std::vector<juce::uint8> bytesOf (const juce::MidiMessage& m)
+{
+    return {m.getRawData(), m.getRawData() + m.getRawDataSize()};
+}
 } // namespace
 
 TEST (LaunchpadProtocol, ModeMessagesAreNineBytes)
 {
     EXPECT_EQ (bytesOf (programmerModeMessage (true)),
-               (std::vector<juce::uint8> { 0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x0E, 0x01, 0xF7 }));
+               (std::vector<juce::uint8> {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x0E, 0x01, 0xF7}));
     EXPECT_EQ (bytesOf (programmerModeMessage (false)),
-               (std::vector<juce::uint8> { 0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x0E, 0x00, 0xF7 }));
+               (std::vector<juce::uint8> {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x0E, 0x00, 0xF7}));
 }
 
 TEST (LaunchpadProtocol, AllPadsMessageCoversPadsThenTopThenRightButtons)
@@ -25,7 +25,7 @@ TEST (LaunchpadProtocol, AllPadsMessageCoversPadsThenTopThenRightButtons)
     const auto bytes = bytesOf (allPadsColourMessage (1, 2, 3));
     ASSERT_EQ (bytes.size(), 408u);
     EXPECT_EQ (std::vector<juce::uint8> (bytes.begin(), bytes.begin() + 7),
-               (std::vector<juce::uint8> { 0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03 }));
+               (std::vector<juce::uint8> {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03}));
     EXPECT_EQ (bytes.back(), 0xF7);
 
     std::vector<int> expectedOrder;
@@ -37,7 +37,7 @@ TEST (LaunchpadProtocol, AllPadsMessageCoversPadsThenTopThenRightButtons)
     for (int n = 91; n <= 98; ++n)
         expectedOrder.push_back (n);
 
-    for (int n : { 89, 79, 69, 59, 49, 39, 29, 19 })
+    for (int n : {89, 79, 69, 59, 49, 39, 29, 19})
         expectedOrder.push_back (n);
 
     for (size_t entry = 0; entry < 80; ++entry)
@@ -62,14 +62,14 @@ TEST (LaunchpadProtocol, PadNotesRunFromTopLeftToBottomRight)
 
 TEST (LaunchpadProtocol, PaletteAndItsUnusedIndices)
 {
-    EXPECT_EQ (paletteColour (1), (Rgb { 127, 0, 0 }));
-    EXPECT_EQ (paletteColour (5), (Rgb { 124, 124, 0 }));
-    EXPECT_EQ (paletteColour (8), (Rgb { 0, 127, 110 }));
-    EXPECT_EQ (paletteColour (10), (Rgb { 127, 0, 88 }));
-    EXPECT_EQ (paletteColour (11), (Rgb { 127, 127, 127 }));
+    // The eleven colours, red through the meter's green, then cyan, blue, magenta and white.
+    const Rgb table[] = {{127, 0, 0}, {127, 28, 0}, {127, 55, 0}, {127, 85, 0}, {124, 124, 0}, {68, 127, 0}, {0, 127, 0}, {0, 127, 110}, {0, 0, 127}, {127, 0, 88}, {127, 127, 127}};
 
-    for (int index : { 0, 12, 13, 14, 15, -1, 16 })
-        EXPECT_EQ (paletteColour (index), (Rgb { 0, 0, 0 })) << index;
+    for (int index = 1; index <= 11; ++index)
+        EXPECT_EQ (paletteColour (index), table[index - 1]) << index;
+
+    for (int index : {0, 12, 13, 14, 15, -1, 16})
+        EXPECT_EQ (paletteColour (index), (Rgb {0, 0, 0})) << index;
 }
 
 TEST (LaunchpadProtocol, PadCodesScaleThePaletteLinearly)
@@ -80,14 +80,14 @@ TEST (LaunchpadProtocol, PadCodesScaleThePaletteLinearly)
         Rgb expected;
     };
 
-    for (const auto& c : { Case { 0x1F, { 127, 0, 0 } },
-                           Case { 0x18, { 68, 0, 0 } },
-                           Case { 0x5F, { 124, 124, 0 } },
-                           Case { 0x3B, { 93, 40, 0 } },
-                           Case { 0xB8, { 68, 68, 68 } },
-                           Case { 0x0F, { 0, 0, 0 } },
-                           Case { 0x70, { 0, 0, 0 } },
-                           Case { 0xC5, { 0, 0, 0 } } })
+    for (const auto& c : {Case {0x1F, {127, 0, 0}},
+                          Case {0x18, {68, 0, 0}},
+                          Case {0x5F, {124, 124, 0}},
+                          Case {0x3B, {93, 40, 0}},
+                          Case {0xB8, {68, 68, 68}},
+                          Case {0x0F, {0, 0, 0}},
+                          Case {0x70, {0, 0, 0}},
+                          Case {0xC5, {0, 0, 0}}})
     {
         const auto rgb = padRgb (c.code);
         EXPECT_EQ (rgb, c.expected) << std::hex << (int) c.code << ": " << std::dec << (int) rgb.red << " "

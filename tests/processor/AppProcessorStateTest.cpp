@@ -159,6 +159,25 @@ TEST (AppProcessorState, NonsenseValuesGiveTheDefaults)
     EXPECT_EQ (raw (p, ParameterIds::monoSum), 1.0f); // the sound value is kept
 }
 
+TEST (AppProcessorState, ValuesOutsideTheirRangeGiveTheDefaultNotTheNearestEnd)
+{
+    // Each default lies inside its range, so clamping would give another value.
+    AppProcessor p;
+    const auto state = stateWith ("<Parameters>"
+                                  "<PARAM id=\"meterStyle\" value=\"-1\"/>"
+                                  "<PARAM id=\"sensitivity\" value=\"79\"/>"
+                                  "<PARAM id=\"boostDb\" value=\"48.5\"/>"
+                                  "</Parameters>");
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (raw (p, ParameterIds::meterStyle), 1.0f);
+    EXPECT_EQ (raw (p, ParameterIds::sensitivity), 100.0f);
+    EXPECT_EQ (raw (p, ParameterIds::boostDb), 0.0f);
+
+    const auto above = stateWith ("<Parameters><PARAM id=\"sensitivity\" value=\"176\"/></Parameters>");
+    p.setStateInformation (above.getData(), (int) above.getSize());
+    EXPECT_EQ (raw (p, ParameterIds::sensitivity), 100.0f);
+}
+
 TEST (AppProcessorState, BusLayouts)
 {
     AppProcessor p;

@@ -155,6 +155,14 @@ TEST_F (AudioMeter, MonoSumOfOppositeChannelsIsSilence)
     EXPECT_EQ (processor.meter.channels[1].level.load(), 1.0f);
 }
 
+TEST_F (AudioMeter, MonoSumIsTheAverageOfTheTwoChannels)
+{
+    set (ParameterIds::monoSum, 1.0f);
+    feed (1.0f, 0.5f);
+    EXPECT_FLOAT_EQ (processor.meter.channels[0].level.load(), 0.75f);
+    EXPECT_FLOAT_EQ (processor.meter.channels[1].level.load(), 0.75f);
+}
+
 TEST_F (AudioMeter, SecondPrepareWithTheSameStyleKeepsThe80msRelease)
 {
     EXPECT_FLOAT_EQ (processor.meter.releaseCoeff.load(), LevelMeter::coefficient (rate, 300.0f));
