@@ -23,7 +23,8 @@ sox -n -r 48000 -c 2 s5.wav synth 1.5 sine 220 sine 330 remix 1v0.1 2v0.05
 sox s1.wav s2.wav s3.wav s4.wav s5.wav recording.wav
 
 export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+export JACK_DEFAULT_SERVER="e2e-$$-$RANDOM"
+jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 jack_pid=$!
 jack_wait -w -t 10 >/dev/null || { cat "$work/jackd.log"; exit 1; }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 program=$1
 
 home=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
+trap 'kill -9 "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
 export HOME=$home
 folder="$home/.config/Ledra Launchpad Mini MK3"
 log="$folder/Ledra Launchpad Mini MK3.log"
@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*"; [[ -f "$log" ]] && cat "$log"; exit 1; }
 "$program" >/dev/null 2>&1 &
 pid=$!
 
-window=$(timeout 20 xdotool search --sync --pid "$pid" --name '^Ledra: Launchpad Mini MK3$' | head -n1) || fail "no window"
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Ledra: Launchpad Mini MK3$' | head -n1) || fail "no window"
 [[ -n "$window" ]] || fail "no window"
 
 for _ in $(seq 50); do grep -q "Window created, MIDI device: " "$log" 2>/dev/null && break; sleep 0.1; done

@@ -16,7 +16,10 @@ export HOME=$work/home
 mkdir -p "$HOME"
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # The program quits on SIGINT (it ignores SIGTERM); anything left is killed.
+  for p in "${pids[@]}"; do kill -INT "$p" 2>/dev/null || true; done
+  sleep 1
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -34,12 +37,14 @@ pad_x() { echo $((268 + $1 * 37 + 18)); }
 pad_y() { echo $((93 + $1 * 37 + 18)); }
 
 window_of() {
-  timeout 20 xdotool search --sync --pid "$1" --name '^Ledra: Launchpad Mini MK3$' | head -n1
+  timeout 20 xdotool search --sync --onlyvisible --pid "$1" --name '^Ledra: Launchpad Mini MK3$' | head -n1
 }
 
 # --- Audio meter, the program itself on real audio
 export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -d dummy -r 48000 -p 512 >/dev/null 2>&1 &
+# A server of this run's own, so no other run's server is met.
+export JACK_DEFAULT_SERVER="shots-$$-$RANDOM"
+jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 >/dev/null 2>&1 &
 pids+=($!)
 jack_wait -w -t 10 >/dev/null || fail "no JACK server"
 sox -n -r 48000 -c 2 "$work/tone.wav" synth 20 sine 220 sine 330 remix 1v0.9 2v0.3
