@@ -10,8 +10,9 @@
  * --watch it keeps reporting what the watched ports send until SIGINT/SIGTERM:
  *   <time> mmc stop|play|deferred-play|locate HH:MM:SS:FF|other <hex>
  *   <time> clock start|continue|stop|position <sixteenths>
- *   <time> clock first-tick                 first 0xF8 after start/continue
+ *   <time> clock beat N                     the tick that starts beat N (24 ticks a beat)
  *   <time> mtc full HH:MM:SS:FF
+ *   <time> connection lost from=<port>       and connected again
  *   summary ...
  * Times are seconds of the server's frame clock. */
 #include "jack_event_queue.h"
@@ -150,7 +151,8 @@ static int parse_command (const char* text, command* c)
 typedef struct
 {
     unsigned long messages, mmc, clock_ticks, quarter_frames;
-    int waiting_for_tick;
+    long position; /* in clock ticks (24 a beat) while rolling, -1 when stopped */
+    long sixteenths; /* last song position */
 } traffic;
 
 static void take (traffic* t, const uint8_t* d, size_t size, double time)
@@ -182,20 +184,25 @@ static void take (traffic* t, const uint8_t* d, size_t size, double time)
         case 0xFA:
         case 0xFB:
             printf ("%.4f clock %s\n", time, d[0] == 0xFA ? "start" : "continue");
-            t->waiting_for_tick = 1;
+            t->position = d[0] == 0xFA ? 0 : 6 * t->sixteenths;
             break;
-        case 0xFC: printf ("%.4f clock stop\n", time); break;
+        case 0xFC:
+            printf ("%.4f clock stop\n", time);
+            t->position = -1;
+            break;
         case 0xF2:
             if (size >= 3)
-                printf ("%.4f clock position %d\n", time, d[1] | (d[2] << 7));
+            {
+                t->sixteenths = d[1] | (d[2] << 7);
+                printf ("%.4f clock position %ld\n", time, t->sixteenths);
+            }
             break;
         case 0xF8:
             ++t->clock_ticks;
 
-            if (t->waiting_for_tick)
-                printf ("%.4f clock first-tick\n", time);
-
-            t->waiting_for_tick = 0;
+            /* a tick on a beat marks where the transport is, in the DAW's own time */
+            if (t->position >= 0 && t->position++ % 24 == 0)
+                printf ("%.4f clock beat %ld\n", time, (t->position - 1) / 24);
             break;
         case 0xF1: ++t->quarter_frames; break;
         default: break;
@@ -359,6 +366,7 @@ int main (int argc, char** argv)
 
     traffic t;
     memset (&t, 0, sizeof t);
+    t.position = -1;
     static uint8_t data[JEQ_MAX_EVENT];
     jeq_header header;
     int reported = 0;
@@ -375,6 +383,16 @@ int main (int argc, char** argv)
         if (! watch && reported == command_count
             && jack_frame_time (client) > sent_frames[command_count - 1] + 2 * jack_get_buffer_size (client))
             break;
+
+        /* a DAW may reset its ports' connections while it loads a session */
+        for (int i = 0; i < watched; ++i)
+        {
+            if (! jack_port_connected_to (input, from[i]) && jack_port_by_name (client, from[i]) != NULL)
+            {
+                printf ("%.4f connection lost from=%s\n", (double) jack_frame_time (client) / rate, from[i]);
+                jack_connect (client, from[i], jack_port_name (input));
+            }
+        }
 
         while (jeq_pop (&queue, &header, data))
             take (&t, data, header.size, (double) header.frame / rate);

@@ -67,7 +67,7 @@ start_jack() { # server-name log-file [period]
 # Builds the C tools into a folder of their own unless they are given.
 build_tools() { # source-dir build-dir
   local source=$1 build=$2
-  command -v pkg-config >/dev/null && pkg-config --exists jack || fail "libjack-jackd2-dev is not installed"
+  if ! command -v pkg-config >/dev/null || ! pkg-config --exists jack; then fail "libjack-jackd2-dev is not installed"; fi
   mkdir -p "$build"
   flock /tmp/ledra-build.lock cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$build/configure.log" 2>&1 \
     || { cat "$build/configure.log" >&2; fail "cannot configure the tools"; }
