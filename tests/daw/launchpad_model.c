@@ -144,7 +144,7 @@ lp_result lp_device_take (lp_device* device, const uint8_t* message, size_t size
     const lp_result result = classify (device, message, size, specs);
 
     if (lp_result_is_ignored (result))
-        ++device->ignored;
+        ++device->unparsed;
     else
         ++device->taken;
 

@@ -55,7 +55,7 @@ typedef struct
     /* our picture; meaningful in Programmer mode only */
     lp_light leds[LP_LED_SLOTS];
     unsigned long taken;
-    unsigned long ignored;
+    unsigned long unparsed; /* messages it could not take */
     unsigned long live_lighting;
 } lp_device;
 

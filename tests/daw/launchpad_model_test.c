@@ -99,8 +99,8 @@ static void lighting_messages_in_programmer_mode (void)
 
         CHECK (result == c->result, "%s: %s, expected %s", c->what, lp_result_name (result), lp_result_name (c->result));
         CHECK (specs == c->specs, "%s: %d specs, expected %d", c->what, specs, c->specs);
-        CHECK (device.ignored == (lp_result_is_ignored (c->result) ? 1u : 0u), "%s: ignored count %lu", c->what,
-               device.ignored);
+        CHECK (device.unparsed == (lp_result_is_ignored (c->result) ? 1u : 0u), "%s: unparsed count %lu", c->what,
+               device.unparsed);
         CHECK (device.mode == LP_MODE_PROGRAMMER, "%s: left Programmer mode", c->what);
 
         if (c->led != 0)
@@ -151,7 +151,7 @@ static void starts_live_and_shows_nothing_of_ours (void)
 
     const uint8_t red[] = {LP, 0x03, 0x03, 81, 0x7F, 0x00, 0x00, 0xF7};
     CHECK (lp_device_take (&device, red, sizeof red, NULL) == LP_TOOK_LIGHTING_LIVE, "lighting in Live mode");
-    CHECK (device.live_lighting == 1 && device.ignored == 0, "Live lighting counted as ignored");
+    CHECK (device.live_lighting == 1 && device.unparsed == 0, "Live lighting counted as unparsed");
 
     lp_device_take (&device, programmer, sizeof programmer, NULL);
     CHECK (device.mode == LP_MODE_PROGRAMMER, "0E 01 did not select Programmer mode");

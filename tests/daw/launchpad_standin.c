@@ -5,8 +5,8 @@
  *
  * Lines, times in seconds of the server's frame clock:
  *   ready port=<port> rate=<Hz> mode=live
- *   <time> n=<seq> took|ignored <what> [specs=N] mode=<mode> ignored_total=N [bytes=..] [lit=.. grid=..]
- *   summary mode=<mode> taken=N ignored=N live_lighting=N lost=N lit=.. grid=.. [top=.. side=..]
+ *   <time> n=<seq> took|ignored <what> [specs=N] mode=<mode> unparsed_total=N [bytes=..] [lit=.. grid=..]
+ *   summary mode=<mode> taken=N unparsed=N live_lighting=N lost=N lit=.. grid=.. [top=.. side=..]
  * lit: 8 rows from the top, '/' between rows, '#' lit, '.' dark.
  * grid: the same pads as tokens of lp_light_format, ',' between pads. */
 #include "jack_event_queue.h"
@@ -123,7 +123,7 @@ static void report (lp_device* device, const jeq_header* header, const uint8_t* 
     if (result == LP_TOOK_LIGHTING || result == LP_TOOK_LIGHTING_LIVE)
         printf (" specs=%d", specs);
 
-    printf (" mode=%s ignored_total=%lu", mode_name (device), device->ignored);
+    printf (" mode=%s unparsed_total=%lu", mode_name (device), device->unparsed);
 
     if (ignored)
         print_bytes (data, header->size);
@@ -136,8 +136,8 @@ static void report (lp_device* device, const jeq_header* header, const uint8_t* 
 
 static void summary (const lp_device* device)
 {
-    printf ("summary mode=%s taken=%lu ignored=%lu live_lighting=%lu lost=%lu", mode_name (device), device->taken,
-            device->ignored, device->live_lighting, queue.lost);
+    printf ("summary mode=%s taken=%lu unparsed=%lu live_lighting=%lu lost=%lu", mode_name (device), device->taken,
+            device->unparsed, device->live_lighting, queue.lost);
     print_picture (device);
 
     if (device->mode == LP_MODE_PROGRAMMER)

@@ -52,7 +52,7 @@ expect 7 ' ignored not-sysex ' "a note"
 expect 8 ' ignored bad-spec ' "index 90"
 
 summary=$(grep '^summary ' "$log") || fail "no summary"
-[[ "$summary" =~ ^summary\ mode=programmer\ taken=5\ ignored=3\ live_lighting=1\ lost=0\  ]] || fail "summary: $summary"
+[[ "$summary" =~ ^summary\ mode=programmer\ taken=5\ unparsed=3\ live_lighting=1\ lost=0\  ]] || fail "summary: $summary"
 [[ "$summary" =~ \ lit=#\.{7}/(\.{8}/){6}\.{7}#\  ]] || fail "summary picture: $summary"
 [[ "$summary" =~ \ top=000a0b,000000, ]] || fail "summary top row: $summary"
 echo "launchpad stand-in ok"
