@@ -58,7 +58,7 @@ figure "session build (s)" "$session_build_seconds"
 # ---------------------------------------------------------------------------
 note "run 1: Universal Pro profile, the surface answers"
 ardour_up "Mackie Control Universal Pro" "$tools/mcu-probe" --name surface --wait 600
-figure "Ardour start to session loaded (s)" "${ardour_loaded_seconds:-?}"
+figure "Ardour start to session loaded (s)" "$ardour_loaded_seconds"
 figure "Ardour start to device query (s)" "$ardour_query_seconds"
 figure "start-up retries (run 1)" "$ardour_retries"
 
