@@ -353,6 +353,7 @@ void AppWindow::releaseLaunchpad()
 void AppWindow::timerCallback()
 {
     deviceWatch.tick (clock());
+    mcuPort.answerDeviceQuery();
 
     if (takeoverDeferTicks > 0)
     {

@@ -1,6 +1,5 @@
 #include "app/LaunchpadMeterApp.h"
 
-#include "app/JuceMidiDevices.h"
 #include "app/Log.h"
 #include "app/MidiRing.h"
 
@@ -35,16 +34,16 @@ void LaunchpadMeterApp::initialise (const juce::String&)
     logLine ("CPU:     " + juce::SystemStats::getCpuModel() + ", " + juce::String (juce::SystemStats::getNumCpus()) + " cores");
     logLine ("Memory:  " + juce::String (juce::SystemStats::getMemorySizeInMegabytes()) + " MB");
 
-    if (midiDevices == nullptr)
+    if (midi.devices == nullptr)
     {
-        juceMidi = JuceMidi::createSystem();
-        midiDevices = std::make_unique<JuceMidiDevices> (*juceMidi);
+        midi = MidiSystem::choose();
+        logLine (midi.description);
     }
 
     mainWindow.reset();
-    mainWindow = std::make_unique<AppWindow> (*midiDevices);
+    mainWindow = std::make_unique<AppWindow> (*midi.devices);
 
-    logLine ("Window created, MIDI device: " + midiDevices->getDefaultOutputIdentifier());
+    logLine ("Window created, MIDI device: " + midi.devices->getDefaultOutputIdentifier());
 }
 
 void LaunchpadMeterApp::shutdown()

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "app/AppWindow.h"
-#include "app/JuceMidi.h"
-#include "app/MidiDevices.h"
+#include "app/MidiSystem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,7 +24,6 @@ public:
 
 private:
     std::unique_ptr<juce::FileLogger> logger;
-    std::unique_ptr<JuceMidi> juceMidi;
-    std::unique_ptr<MidiDevices> midiDevices;
+    MidiSystem midi;
     std::unique_ptr<AppWindow> mainWindow;
 };

@@ -3,6 +3,9 @@
 #include "app/Log.h"
 #include "app/MidiRing.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace
 {
 juce::String hexBytes (const juce::uint8* data, int numBytes)
@@ -15,6 +18,13 @@ juce::String hexBytes (const juce::uint8* data, int numBytes)
     return hex.joinIntoString (" ");
 }
 } // namespace
+
+const std::array<std::uint8_t, 7> McuPort::deviceQuery {0xF0, 0x00, 0x00, 0x66, 0x14, 0x00, 0xF7};
+
+// F0, the Mackie Control header, "host connection query", serial "LEDRA01", challenge, F7.
+const std::array<std::uint8_t, 18> McuPort::queryAnswer {0xF0, 0x00, 0x00, 0x66, 0x14, 0x01,
+                                                         0x4C, 0x45, 0x44, 0x52, 0x41, 0x30, 0x31,
+                                                         0x01, 0x02, 0x03, 0x04, 0xF7};
 
 McuPort::McuPort (MidiDevices& devices, ledra::McuMeterState& state, Clock clockToUse)
     : midiDevices (devices),
@@ -97,6 +107,8 @@ void McuPort::close()
     output.reset();
     logLine ("MCU port closed: " + (openName.isEmpty() ? juce::String ("(none)") : openName));
     openName.clear();
+    queryReceived = false;
+    answerFailureLogged = false;
 }
 
 void McuPort::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
@@ -129,5 +141,31 @@ void McuPort::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessa
         }
     }
 
+    if (size == (int) deviceQuery.size() && std::equal (deviceQuery.begin(), deviceQuery.end(), data))
+        queryReceived = true; // answered from the message thread, where everything is sent
+
     mcuState.handleMessage (data, size, clock());
+}
+
+void McuPort::answerDeviceQuery()
+{
+    if (! queryReceived.exchange (false))
+        return;
+
+    try
+    {
+        if (output == nullptr)
+            throw std::runtime_error ("no output");
+
+        output->sendMessageNow (juce::MidiMessage (queryAnswer.data(), (int) queryAnswer.size()));
+        logLine ("MCU handshake answered");
+    }
+    catch (...)
+    {
+        // Said once per open; a host asks again when it reconnects.
+        if (! answerFailureLogged)
+            logLine ("WARNING: MCU handshake not answered: the port " + openName + " has no output to answer on");
+
+        answerFailureLogged = true;
+    }
 }

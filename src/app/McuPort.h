@@ -3,14 +3,18 @@
 #include "app/MidiDevices.h"
 #include "grid/McuMeterState.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 /** The DAW's Mackie Control port: its input and output opened by name, and
     what arrives on the input, on the MIDI thread: the inbound ring, the
     count for the rate line, the first messages in the log, and the decoded
-    meters and arms in the meter state. It only listens. */
+    meters and arms in the meter state. The one thing it sends is the answer
+    to the host's question which surface it is (a host may send no meters
+    to a surface that does not answer). */
 class McuPort : public juce::MidiInputCallback
 {
 public:
@@ -35,16 +39,27 @@ public:
 
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
+    /** Message thread, every tick: answers a device query that arrived, once. */
+    void answerDeviceQuery();
+
+    /** The host's device query for a Mackie Control (device 14). */
+    static const std::array<std::uint8_t, 7> deviceQuery;
+
+    /** The surface's answer: a serial number and a challenge. */
+    static const std::array<std::uint8_t, 18> queryAnswer;
+
     std::unique_ptr<MidiInputPort> input;
     std::unique_ptr<MidiOutputPort> output;
     juce::String openName;
     std::atomic<int> inboundCount {0};
     std::atomic<int> probeRemaining {0};
+    std::atomic<bool> queryReceived {false};
 
 private:
     MidiDevices& midiDevices;
     ledra::McuMeterState& mcuState;
     Clock clock;
+    bool answerFailureLogged = false;
 
     JUCE_DECLARE_NON_COPYABLE (McuPort)
 };

@@ -50,6 +50,44 @@ int predictedPads (double peak)
 
     return std::min (8, (int) std::ceil (8.0 * std::min (1.0, fraction)));
 }
+
+/** Sees the program's input blocks too: where the recording's sound began,
+    and how much audio has come since, so that the segments are sampled by
+    audio time however loaded the machine is. */
+struct SoundProbe : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int c = 0; c < numOutputs; ++c)
+            juce::FloatVectorOperations::clear (outputs[c], numSamples);
+
+        const long heard = samplesSinceSound.load();
+
+        if (heard >= 0)
+        {
+            samplesSinceSound = heard + numSamples;
+            return;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            for (int c = 0; c < numInputs; ++c)
+            {
+                if (std::abs (inputs[c][i]) > 1.0e-4f)
+                {
+                    samplesSinceSound = numSamples - i;
+                    return;
+                }
+            }
+        }
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<long> samplesSinceSound {-1};
+};
 } // namespace
 
 using JackEndToEnd = WindowFixture;
@@ -70,24 +108,29 @@ TEST_F (JackEndToEnd, LaunchpadColumnsFollowARecording)
 
     // Chosen as the user would: the audio callbacks restart around it.
     devices->setDefaultOutput ("lp-1");
-    testenv::pump (500); // the takeover, and the meter settles on silence
+    ASSERT_TRUE (testenv::runUntil ([&]
+                                    { return lp->mode() == sim::Launchpad::Mode::programmer && window->takeoverDeferTicks == 0; }))
+        << "no takeover";
 
-    // The recording's segments, each 1.5 s; sampled 1.1 s into each.
+    // The recording's segments, each 1.5 s; sampled 1.1 s of audio into each.
     const Segment segments[] = {{0.0, 1.5}, {1.5, 1.5}, {3.0, 1.5}, {4.5, 1.5}, {6.0, 1.5}};
+    SoundProbe probe;
+    deviceManager.addAudioCallback (&probe);
+    const double rate = deviceManager.getCurrentAudioDevice()->getCurrentSampleRate();
 
     setenv ("JACK_PLAY_CONNECT_TO", "Ledra:in_%d", 1);
     juce::ChildProcess player;
     ASSERT_TRUE (player.start (juce::StringArray {"jack-play", recordingPath}, 0));
-    const double started = juce::Time::getMillisecondCounterHiRes();
 
     int compared = 0;
 
     for (const auto& segment : segments)
     {
-        const double sampleAt = started + (segment.start + 1.1) * 1000.0;
-        testenv::runUntil ([&]
-                           { return juce::Time::getMillisecondCounterHiRes() >= sampleAt; },
-                           20000);
+        const auto sampleAt = (long) ((segment.start + 1.1) * rate);
+        ASSERT_TRUE (testenv::runUntil ([&]
+                                        { return probe.samplesSinceSound.load() >= sampleAt; },
+                                        30000))
+            << "the recording stopped arriving before " << segment.start << " s";
 
         const int left = lp->litPadsInColumn (3);
         const int right = lp->litPadsInColumn (4);
@@ -103,6 +146,7 @@ TEST_F (JackEndToEnd, LaunchpadColumnsFollowARecording)
 
     player.waitForProcessToFinish (10000);
     player.kill();
+    deviceManager.removeAudioCallback (&probe);
     EXPECT_EQ (compared, 5);
     EXPECT_EQ (lp->unparsedCount(), 0);
 }
@@ -115,6 +159,7 @@ int main (int argc, char** argv)
         recordingPath = argv[1];
 
     testenv::useFreshHome();
+    testenv::ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

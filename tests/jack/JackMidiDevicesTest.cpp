@@ -1,0 +1,337 @@
+// JACK MIDI as the program's device layer, against a real JACK server of the
+// test's own: the lists as other clients' ports, messages crossing whole and in
+// order, delivery off JACK's thread, ports that come and go, a server that
+// stops and returns, and what cannot cross.
+#include "app/JackMidiDevices.h"
+#include "CountingListeners.h"
+#include "JackTestServer.h"
+#include "SimulatedLaunchpad.h"
+#include "TestEnvironment.h"
+#include "app/Log.h"
+#include "grid/LaunchpadProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+Bytes bytesOf (const juce::MidiMessage& message)
+{
+    return Bytes (message.getRawData(), message.getRawData() + message.getRawDataSize());
+}
+
+const juce::MidiDeviceInfo* findNamed (const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& name)
+{
+    for (const auto& device : list)
+        if (device.name == name)
+            return &device;
+
+    return nullptr;
+}
+
+/** Keeps what arrives, and on which thread. */
+struct Receiver : juce::MidiInputCallback
+{
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        messages.push_back (bytesOf (message));
+        arrived.notify_all();
+        arrived.wait (guard, [this]
+                      { return ! holding; });
+    }
+
+    bool waitFor (size_t count)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        return arrived.wait_for (guard, std::chrono::seconds (10), [&]
+                                 { return messages.size() >= count; });
+    }
+
+    std::vector<Bytes> got()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return messages;
+    }
+
+    void hold (bool shouldHold)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        holding = shouldHold;
+        arrived.notify_all();
+    }
+
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<Bytes> messages;
+    bool holding = false;
+};
+} // namespace
+
+class JackMidi : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        getLogFile().getParentDirectory().createDirectory();
+        logger = std::make_unique<TrimmableFileLogger> (getLogFile(), "=== test ===", 131072);
+        juce::Logger::setCurrentLogger (logger.get());
+
+        ASSERT_TRUE (server.start()) << "no JACK server";
+        daw = std::make_unique<jacktest::Peer> ("daw");
+        ASSERT_TRUE (daw->isConnected());
+        daw->addInput ("mackie control in");
+        daw->addOutput ("mackie control out");
+        daw->addOutput ("clock out");
+        launchpad = std::make_unique<jacktest::Peer> ("launchpad");
+        launchpad->addInput ("midi_in");
+
+        devices = JackMidiDevices::connect ("Ledra MIDI");
+        ASSERT_NE (devices, nullptr);
+    }
+
+    void TearDown() override
+    {
+        devices.reset();
+        launchpad.reset();
+        daw.reset();
+        server.stop();
+        juce::Logger::setCurrentLogger (nullptr);
+        logger.reset();
+    }
+
+    juce::String identifierOf (const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& name)
+    {
+        const auto* device = findNamed (list, name);
+        return device != nullptr ? device->identifier : juce::String();
+    }
+
+    int countLines (const juce::String& prefix)
+    {
+        int count = 0;
+
+        for (const auto& line : testenv::loggedLines())
+            count += line.startsWith (prefix) ? 1 : 0;
+
+        return count;
+    }
+
+    jacktest::Server server;
+    std::unique_ptr<TrimmableFileLogger> logger;
+    std::unique_ptr<jacktest::Peer> daw, launchpad;
+    std::unique_ptr<JackMidiDevices> devices;
+};
+
+TEST_F (JackMidi, OtherClientsPortsAreTheDevicesAndAPairIsListedOnce)
+{
+    const auto outputs = devices->getAvailableOutputs();
+    const auto inputs = devices->getAvailableInputs();
+
+    juce::StringArray outputNames, inputNames;
+
+    for (const auto& d : outputs)
+        outputNames.add (d.name);
+
+    for (const auto& d : inputs)
+        inputNames.add (d.name);
+
+    outputNames.sort (false);
+    inputNames.sort (false);
+    EXPECT_EQ (outputNames, juce::StringArray ("daw:mackie control", "launchpad:midi_in"));
+    EXPECT_EQ (inputNames, juce::StringArray ("daw:clock out", "daw:mackie control"));
+
+    // The two sides of the pair are two ports, so two identifiers.
+    const auto out = identifierOf (outputs, "daw:mackie control");
+    const auto in = identifierOf (inputs, "daw:mackie control");
+    EXPECT_TRUE (out.isNotEmpty() && in.isNotEmpty());
+    EXPECT_NE (out, in);
+}
+
+TEST_F (JackMidi, SentMessagesArriveWholeAndInOrder)
+{
+    devices->setDefaultOutput (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"));
+    auto* output = devices->getDefaultOutput();
+    ASSERT_NE (output, nullptr);
+
+    std::vector<Bytes> sent;
+
+    for (const auto event : ledra::takeoverSequence())
+        sent.push_back (bytesOf (event.getMessage())); // 9 and 408 bytes
+
+    for (int i = 0; i < 50; ++i)
+        sent.push_back ({0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03, 0x03, (juce::uint8) (11 + i % 8), (juce::uint8) i, 0, 0, 0xF7});
+
+    for (const auto& message : sent)
+        output->sendMessageNow (juce::MidiMessage (message.data(), (int) message.size()));
+
+    ASSERT_TRUE (launchpad->waitForMessages ("midi_in", sent.size()));
+    EXPECT_EQ (launchpad->received ("midi_in"), sent);
+
+    // As the device takes them.
+    sim::Launchpad device;
+
+    for (const auto& message : launchpad->received ("midi_in"))
+        device.receive (juce::MidiMessage (message.data(), (int) message.size()));
+
+    EXPECT_EQ (device.mode(), sim::Launchpad::Mode::programmer);
+    EXPECT_EQ (device.led (11).red, 48);
+    EXPECT_EQ (device.unparsedCount(), 0);
+}
+
+TEST_F (JackMidi, InboundIsDeliveredOffJacksThreadAndNotAfterStop)
+{
+    Receiver receiver, other;
+    auto input = devices->openInput (identifierOf (devices->getAvailableInputs(), "daw:mackie control"), &receiver);
+    ASSERT_NE (input, nullptr);
+    input->start();
+
+    // While the receiver holds its first message, JACK keeps running: what is
+    // sent meanwhile still reaches the Launchpad, and more arrives afterwards.
+    receiver.hold (true);
+    daw->send ("mackie control out", {0xD0, 0x35});
+    ASSERT_TRUE (receiver.waitFor (1));
+
+    devices->setDefaultOutput (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"));
+    devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (true));
+    EXPECT_TRUE (launchpad->waitForMessages ("midi_in", 1)) << "JACK's thread waited for the receiver";
+    daw->send ("mackie control out", {0xF0, 0x00, 0x00, 0x66, 0x14, 0x00, 0xF7});
+    receiver.hold (false);
+    ASSERT_TRUE (receiver.waitFor (2));
+    EXPECT_EQ (receiver.got(), (std::vector<Bytes> {{0xD0, 0x35}, {0xF0, 0x00, 0x00, 0x66, 0x14, 0x00, 0xF7}}));
+
+    // After stop, nothing: a message sent before one to another input is
+    // handled first, so once the other has its message the first was dropped.
+    input->stop();
+    auto clock = devices->openInput (identifierOf (devices->getAvailableInputs(), "daw:clock out"), &other);
+    ASSERT_NE (clock, nullptr);
+    clock->start();
+    daw->send ("mackie control out", {0xD0, 0x36});
+    daw->send ("clock out", {0xF8});
+    ASSERT_TRUE (other.waitFor (1));
+    EXPECT_EQ (receiver.got().size(), 2u);
+}
+
+TEST_F (JackMidi, APortRegisteredAgainUnderItsConnectionIsANewDevice)
+{
+    const auto before = identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in");
+    devices->setDefaultOutput (before);
+    ASSERT_NE (devices->getDefaultOutput(), nullptr);
+
+    // Replugged between two looks at the lists: the name is back, but not
+    // the connection, so it is listed as another device.
+    launchpad->removePort ("midi_in");
+    launchpad->addInput ("midi_in");
+    const auto after = identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in");
+    EXPECT_TRUE (after.isNotEmpty());
+    EXPECT_NE (after, before);
+
+    // Selected again, as the window does after a replug, it receives.
+    devices->setDefaultOutput (after);
+    ASSERT_NE (devices->getDefaultOutput(), nullptr);
+    devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (true));
+    EXPECT_TRUE (launchpad->waitForMessages ("midi_in", 1));
+
+    // A port nobody is connected to keeps its identifier.
+    const auto clock = identifierOf (devices->getAvailableInputs(), "daw:clock out");
+    EXPECT_EQ (identifierOf (devices->getAvailableInputs(), "daw:clock out"), clock);
+}
+
+TEST_F (JackMidi, AServerThatStopsTakesTheDevicesAndOneThatReturnsBringsThemBack)
+{
+    testenv::CountingChangeListener listener;
+    devices->addChangeListener (&listener);
+    devices->setDefaultOutput (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"));
+    EXPECT_EQ (listener.count, 1);
+
+    launchpad.reset();
+    daw.reset();
+    server.stop();
+
+    ASSERT_TRUE (testenv::runUntil ([&]
+                                    { return devices->getAvailableOutputs().isEmpty(); },
+                                    10000));
+    EXPECT_NO_THROW (devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (true)));
+    EXPECT_EQ (countLines ("JACK server stopped"), 1);
+
+    ASSERT_TRUE (server.start());
+    launchpad = std::make_unique<jacktest::Peer> ("launchpad");
+    launchpad->addInput ("midi_in");
+
+    // Tried about once a second: listed again once a server answers.
+    ASSERT_TRUE (testenv::runUntil ([&]
+                                    { return findNamed (devices->getAvailableOutputs(), "launchpad:midi_in") != nullptr; },
+                                    10000));
+    EXPECT_EQ (countLines ("JACK server running again"), 1);
+    EXPECT_EQ (countLines ("JACK server stopped"), 1);
+
+    devices->setDefaultOutput (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"));
+    devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (true));
+    EXPECT_TRUE (launchpad->waitForMessages ("midi_in", 1));
+    devices->removeChangeListener (&listener);
+}
+
+TEST_F (JackMidi, WhatCannotCrossIsDroppedAndCountedWithoutWaiting)
+{
+    Receiver receiver;
+    auto input = devices->openInput (identifierOf (devices->getAvailableInputs(), "daw:mackie control"), &receiver);
+    input->start();
+
+    // Too long to take in: counted, not delivered; the next one comes.
+    Bytes longSysEx (JackMidiDevices::maxMessageBytes + 1, 0x01);
+    longSysEx.front() = 0xF0;
+    longSysEx.back() = 0xF7;
+    daw->send ("mackie control out", longSysEx);
+    daw->send ("mackie control out", {0xD0, 0x35});
+    ASSERT_TRUE (receiver.waitFor (1));
+    EXPECT_EQ (receiver.got().front(), (Bytes {0xD0, 0x35}));
+    EXPECT_EQ (devices->droppedInbound(), 1);
+
+    // A server held still takes nothing: sends fill the ring, and the rest
+    // is dropped at once rather than waited for.
+    devices->setDefaultOutput (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"));
+    auto* output = devices->getDefaultOutput();
+    const auto frame = ledra::allPadsColourMessage (1, 2, 3);
+    server.pause();
+
+    for (int i = 0; i < 200; ++i)
+        output->sendMessageNow (frame);
+
+    server.resume();
+    EXPECT_GT (devices->droppedOutbound(), 0);
+    EXPECT_LT (devices->droppedOutbound(), 200);
+
+    // The drops reach the log, counted.
+    ASSERT_TRUE (testenv::runUntil ([&]
+                                    {
+                                        devices->getAvailableOutputs();
+                                        return countLines ("JACK MIDI: ") >= 2; },
+                                    5000));
+}
+
+TEST_F (JackMidi, RestoredSetupSelectsTheStoredPortByIdentifierElseByName)
+{
+    const auto listed = identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in");
+
+    juce::XmlElement byName ("DEVICESETUP");
+    byName.setAttribute ("defaultMidiOutput", "launchpad:midi_in");
+    byName.setAttribute ("defaultMidiOutputDevice", "12345"); // a port of an earlier run
+    testenv::CountingChangeListener listener;
+    devices->addChangeListener (&listener);
+    devices->attachDeviceManager (nullptr, &byName);
+    EXPECT_EQ (devices->getDefaultOutputIdentifier(), listed);
+    EXPECT_EQ (listener.count, 0) << "restoring is not a change";
+    devices->removeChangeListener (&listener);
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    testenv::useFreshHome();
+    testenv::ignoreXErrors();
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

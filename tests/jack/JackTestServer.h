@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/MessageRing.h"
+
+#include <juce_core/juce_core.h>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <sys/types.h>
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace jacktest
+{
+
+/** A JACK server of this test process's own (dummy driver, 48 kHz, 256
+    frames), named so that no other run meets it; clients of this process
+    reach it through JACK_DEFAULT_SERVER. */
+class Server
+{
+public:
+    Server();
+    ~Server();
+
+    /** Starts it (again); false when it did not answer within 10 s. */
+    bool start();
+    void stop();
+
+    /** Holds the server still (no process cycles), and lets it go on. */
+    void pause();
+    void resume();
+
+    const std::string& name() const { return serverName; }
+
+private:
+    std::string serverName;
+    pid_t pid = -1;
+};
+
+/** Another program on the server: MIDI ports it registers, what arrives at
+    its inputs and what it sends from its outputs, in whole messages. */
+class Peer
+{
+public:
+    explicit Peer (const std::string& clientName);
+    ~Peer();
+
+    bool isConnected() const { return client != nullptr; }
+
+    void addInput (const std::string& port);
+    void addOutput (const std::string& port);
+    void removePort (const std::string& port);
+
+    /** Queues a message on an output port; it goes out in the next cycle. */
+    void send (const std::string& port, const std::vector<juce::uint8>& bytes);
+
+    /** What arrived at an input port so far, oldest first. */
+    std::vector<std::vector<juce::uint8>> received (const std::string& port);
+
+    /** Waits (a failure detector, not a pace) until an input has this many messages. */
+    bool waitForMessages (const std::string& port, size_t count, int timeoutMs = 10000);
+
+private:
+    static int process (jack_nframes_t frames, void* arg);
+
+    struct Slot
+    {
+        std::atomic<jack_port_t*> port {nullptr};
+        bool input = false;
+        std::string name;
+        MessageRing ring {1 << 16}; // inputs: what arrived; outputs: what to send
+    };
+
+    Slot* find (const std::string& name);
+    void add (const std::string& name, bool input);
+    void waitCycles (int count);
+
+    jack_client_t* client = nullptr;
+    std::array<Slot, 8> slots;
+    std::atomic<long> cycles {0};
+    std::map<std::string, std::vector<std::vector<juce::uint8>>> arrived;
+};
+
+} // namespace jacktest
