@@ -268,3 +268,53 @@ TEST_F (McuReceiver, ThreadedFloodWhileTheMessageThreadRenders)
 
     EXPECT_GT (launchpads[0]->lightingMessageCount(), 0);
 }
+
+TEST_F (McuReceiver, TheHostsDeviceQueryIsAnsweredOnceOnThePortsOutput)
+{
+    openPort();
+    const std::vector<int> query {0xF0, 0x00, 0x00, 0x66, 0x14, 0x00, 0xF7};
+
+    // Queries for an extender (15) or a Logic Control (10, 11) are not ours.
+    for (int device : {0x15, 0x10, 0x11})
+        port.input->send ({0xF0, 0x00, 0x00, 0x66, device, 0x00, 0xF7});
+
+    port.input->send (juce::MidiMessage (std::vector<juce::uint8> (query.begin(), query.end()).data(), (int) query.size()));
+    port.input->send ({0xD0, 0x35});
+    tick (3);
+
+    // F0, the header 00 00 66 14, 01 "host connection query", a 7-byte serial, a 4-byte challenge, F7.
+    const auto sent = port.output->messages();
+    ASSERT_EQ (sent.size(), 1u) << "only the answer is ever sent on the port";
+    const auto* bytes = sent[0].getRawData();
+    ASSERT_EQ (sent[0].getRawDataSize(), 18);
+    EXPECT_EQ (std::vector<juce::uint8> (bytes, bytes + 6), (std::vector<juce::uint8> {0xF0, 0x00, 0x00, 0x66, 0x14, 0x01}));
+    EXPECT_EQ (bytes[17], 0xF7);
+
+    for (int i = 1; i < 17; ++i)
+        EXPECT_LT (bytes[i], 0x80) << "data bytes are 7-bit";
+
+    EXPECT_EQ (countLines ("MCU handshake answered"), 1);
+    EXPECT_EQ (window->mcuState.level[3].load(), 5) << "the meters still decode";
+
+    // A host that reconnects asks again, and is answered again.
+    port.input->send (juce::MidiMessage (std::vector<juce::uint8> (query.begin(), query.end()).data(), (int) query.size()));
+    tick();
+    EXPECT_EQ (port.output->messages().size(), 2u);
+    EXPECT_EQ (countLines ("MCU handshake answered"), 2);
+}
+
+TEST_F (McuReceiver, AQueryOnAPortWithoutAnOutputIsReportedOnce)
+{
+    auto input = world.addInput ("DAW out", "daw-in");
+    startWindow();
+    window->openMcuPort ("DAW out");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        input->send ({0xF0, 0x00, 0x00, 0x66, 0x14, 0x00, 0xF7});
+        tick();
+    }
+
+    EXPECT_EQ (countLines ("WARNING: MCU handshake not answered"), 1);
+    EXPECT_EQ (countLines ("MCU handshake answered"), 0);
+}
