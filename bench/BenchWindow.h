@@ -20,6 +20,7 @@ struct BenchWindow
 {
     BenchWindow (const juce::String& banner, std::shared_ptr<sim::OutputDevice> launchpad, const juce::String& portName)
     {
+        testenv::ignoreXErrors();
         world.addOutput ("Launchpad Mini MK3", "lp", std::move (launchpad));
         port = world.addVirtualPort (portName);
         {

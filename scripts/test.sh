@@ -41,6 +41,6 @@ CC=clang-14 CXX=clang++-14 LEDRA_TARGETS=ledra_tests scripts/build.sh build-tsan
 stage "threaded tests under ThreadSanitizer"
 (cd build-tsan && \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp \
-  "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 600 -R Threaded)
+  "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 600 --no-tests=error -R Threaded)
 
 stage "all tests passed"

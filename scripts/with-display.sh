@@ -32,6 +32,7 @@ for _ in $(seq 100); do
   xdpyinfo >/dev/null 2>&1 && break
   sleep 0.1
 done
+xdpyinfo >/dev/null 2>&1 || { echo "with-display: Xvfb did not start on $display" >&2; exit 1; }
 
 openbox >/dev/null 2>&1 &
 wm_pid=$!
@@ -40,6 +41,7 @@ for _ in $(seq 100); do
   wmctrl -m >/dev/null 2>&1 && break
   sleep 0.1
 done
+wmctrl -m >/dev/null 2>&1 || { echo "with-display: the window manager did not start" >&2; exit 1; }
 
 set +e
 "$@"

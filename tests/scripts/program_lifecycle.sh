@@ -20,7 +20,8 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Le
 
 for _ in $(seq 50); do grep -q "Window created, MIDI device: " "$log" 2>/dev/null && break; sleep 0.1; done
 
-# The banner, then the system lines in order, then the window line.
+# The banner, then the system lines in order, which MIDI (no JACK server
+# runs here), then the window line.
 # JUCE ends every log entry with CR LF on all platforms.
 mapfile -t lines < <(tr -d "\r" < "$log")
 [[ "${lines[1]}" == "**********************************************************" ]] || fail "banner stars"
@@ -31,7 +32,8 @@ prefix='^[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}  '
 [[ "${lines[6]}" =~ ${prefix}OS:\ {6} ]] || fail "OS line: ${lines[6]}"
 [[ "${lines[7]}" =~ ${prefix}CPU:\ {5}.*\ cores$ ]] || fail "CPU line: ${lines[7]}"
 [[ "${lines[8]}" =~ ${prefix}Memory:\ {2}[0-9]+\ MB$ ]] || fail "memory line: ${lines[8]}"
-[[ "${lines[9]}" =~ ${prefix}Window\ created,\ MIDI\ device:\ $ ]] || fail "window line: ${lines[9]}"
+[[ "${lines[9]}" =~ ${prefix}MIDI:\ the\ system.s\ MIDI\ devices ]] || fail "MIDI system line: ${lines[9]}"
+[[ "${lines[10]}" =~ ${prefix}Window\ created,\ MIDI\ device:\ $ ]] || fail "window line: ${lines[10]}"
 grep -q "Startup: remembered Launchpad" "$log" && fail "takeover without a remembered Launchpad"
 
 # A second start hands over and ends at once; the first keeps running.

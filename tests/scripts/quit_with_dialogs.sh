@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Quitting the real program while one of its dialogs is open: the setup
 # guide (from the MCU tab's MORE HELP link) or the audio settings. The
-# program must end cleanly, by a close request of the system or by Ctrl-C.
+# program must end cleanly, by the window manager's close request (with no
+# second chance) or by Ctrl-C.
 set -euo pipefail
 program=$1
 
@@ -12,7 +13,21 @@ fail() { echo "FAIL: $*"; [[ -f "$log" ]] && tail -n 20 "$log"; exit 1; }
 
 click() { # window x y
   xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.6
+}
+
+# Clicks until the dialog is there: the editor takes its layout from its own
+# timer, so the first click may land before the link exists.
+click_until_open() { # dialog window x y
+  for _ in $(seq 20); do
+    click "$2" "$3" "$4"
+    timeout 1 xdotool search --sync --name "^$1\$" >/dev/null 2>&1 && return 0
+  done
+  return 1
+}
+
+wait_for_log() { # line
+  for _ in $(seq 200); do grep -q -- "$1" "$log" 2>/dev/null && return 0; sleep 0.05; done
+  return 1
 }
 
 for dialog in "Setup Guide" "Audio Settings"; do
@@ -24,22 +39,19 @@ for dialog in "Setup Guide" "Audio Settings"; do
     "$program" >/dev/null 2>&1 &
     pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Ledra: Launchpad Mini MK3$' | head -n1) || fail "no window"
-    sleep 1
+    wait_for_log "Window created" || fail "no window line"
 
     if [[ $dialog == "Setup Guide" ]]; then
-      click "$window" 528 18   # the MCU meter tab
-      click "$window" 96 421   # MORE HELP
+      click "$window" 528 18 # the MCU meter tab
+      wait_for_log "MODE SWITCH" || fail "the MCU tab did not switch"
+      click_until_open "$dialog" "$window" 96 421 || fail "$dialog did not open" # MORE HELP
     else
-      click "$window" 96 417   # Audio Settings...
+      click_until_open "$dialog" "$window" 96 417 || fail "$dialog did not open" # Audio Settings...
     fi
 
-    timeout 10 xdotool search --sync --name "^$dialog\$" >/dev/null || fail "$dialog did not open"
-
     if [[ $quit == close ]]; then
+      # The window manager's close request alone must end it, dialog or not.
       wmctrl -i -c "$window"
-      sleep 1
-      # a modal dialog may hold the close request back; the system's request then comes as Ctrl-C
-      kill -0 "$pid" 2>/dev/null && kill -INT "$pid"
     else
       kill -INT "$pid"
     fi

@@ -18,8 +18,7 @@ pids=()
 cleanup() {
   # The program quits on SIGINT (it ignores SIGTERM); anything left is killed.
   for p in "${pids[@]}"; do kill -INT "$p" 2>/dev/null || true; done
-  sleep 1
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do timeout 5 tail --pid="$p" -f /dev/null 2>/dev/null || kill -9 "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -35,6 +34,15 @@ expect_pixel() { # image x y hex what
 # centre of preview pad (row, column)
 pad_x() { echo $((268 + $1 * 37 + 18)); }
 pad_y() { echo $((93 + $1 * 37 + 18)); }
+
+# Takes screenshots until a pixel has a colour; the last one stays.
+shot_when() { # window file x y hex
+  for _ in $(seq 60); do
+    import -window "$1" "$2" 2>/dev/null && [[ $(pixel "$2" "$3" "$4") == "$5" ]] && return 0
+    sleep 0.25
+  done
+  return 1
+}
 
 window_of() {
   timeout 20 xdotool search --sync --onlyvisible --pid "$1" --name '^Ledra: Launchpad Mini MK3$' | head -n1
@@ -53,11 +61,12 @@ sox -n -r 48000 -c 2 "$work/tone.wav" synth 20 sine 220 sine 330 remix 1v0.9 2v0
 program_pid=$!
 pids+=($program_pid)
 window=$(window_of "$program_pid") || fail "no program window"
-sleep 1.5
+# the program's audio client is there before the tone is played into it
+for _ in $(seq 200); do jack_lsp 2>/dev/null | grep -q '^Ledra:in_1$' && break; sleep 0.05; done
 JACK_PLAY_CONNECT_TO='Ledra:in_%d' jack-play "$work/tone.wav" >/dev/null 2>&1 &
 pids+=($!)
-sleep 1.5
-import -window "$window" "$out/audio-meter.png"
+# taken once the preview shows the tone (bounded for a loaded machine)
+shot_when "$window" "$out/audio-meter.png" "$(pad_x 3)" "$(pad_y 7)" 00FF00 || fail "the meter never showed the tone"
 wmctrl -i -c "$window"
 wait "$program_pid" || fail "program exit status $?"
 
@@ -76,8 +85,9 @@ expect_pixel "$shot" "$(pad_x 4)" "$(pad_y 4)" 2A2A26 "right meter above its lev
 harness_pid=$!
 pids+=($harness_pid)
 window=$(window_of "$harness_pid") || fail "no harness window"
-sleep 4
-import -window "$window" "$out/mcu-meter.png"
+shot_when "$window" "$out/mcu-meter.png" 100 440 F5F3EE || fail "no harness picture"
+# the DAW's meters in the preview: strip 0's bottom pad lit
+shot_when "$window" "$out/mcu-meter.png" "$(pad_x 0)" "$(pad_y 7)" 00FF00 || fail "the DAW's meters never showed"
 wait "$harness_pid" || fail "harness failed"
 
 shot="$out/mcu-meter.png"

@@ -4,6 +4,10 @@
 
 #include <juce_events/juce_events.h>
 
+#if JUCE_LINUX || JUCE_BSD
+#include <dlfcn.h>
+#endif
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -123,6 +127,21 @@ int findLine (const juce::StringArray& lines, const juce::String& prefix, int fr
             return i;
 
     return -1;
+}
+
+void ignoreXErrors()
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*)
+                 { return 0; });
+    }
+#endif
 }
 
 bool runUntil (const std::function<bool()>& condition, int timeoutMs)

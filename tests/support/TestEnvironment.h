@@ -23,6 +23,12 @@ juce::StringArray loggedLines();
 /** Index of the first logged line that starts with the prefix, from a start index; -1 if none. */
 int findLine (const juce::StringArray& lines, const juce::String& prefix, int from = 0);
 
+/** Handles X errors as the program does: a test process is no JUCE
+    application, so JUCE leaves Xlib's handler in place, which ends the
+    process on a harmless late error (a window asked about after the window
+    manager destroyed it). */
+void ignoreXErrors();
+
 /** Runs the message loop until the condition holds or the time runs out. */
 bool runUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
