@@ -2,6 +2,8 @@
 
 #include "grid/LaunchpadProtocol.h"
 
+#include <algorithm>
+
 namespace ledra
 {
 
@@ -48,7 +50,9 @@ bool LedFrame::admitFrame (double sampleRate, int numSamples) noexcept
 
     if (sampleCounter >= samplesPerFrame)
     {
-        sampleCounter -= samplesPerFrame;
+        // At most one frame period is kept over: a run of long blocks must
+        // not buy a burst of frames once the blocks get short.
+        sampleCounter = std::min (sampleCounter - samplesPerFrame, samplesPerFrame);
         return true;
     }
 

@@ -37,7 +37,8 @@ struct LedFrame
     /** Sets the pad with this programmer-mode LED index; button indices are ignored. */
     void setPadByNote (std::uint8_t index, PadCode code) noexcept;
 
-    /** At most one frame per call, framesPerSecond frames per second of audio. */
+    /** At most one frame per call, framesPerSecond frames per second of
+        audio; at most one frame period of surplus is kept. */
     bool admitFrame (double sampleRate, int numSamples) noexcept;
 
     /** Appends the messages for all changed pads and returns how many it appended. */

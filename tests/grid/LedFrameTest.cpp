@@ -180,7 +180,8 @@ TEST (LedFrame, AdmitFrameLetsEveryLongBlockThroughButOneFrameEach)
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE (frame.admitFrame (48000.0, 4096));
 
-    EXPECT_GT (frame.sampleCounter, 800.0); // the surplus is kept
+    // The surplus is kept, but never more than one frame period (800 samples).
+    EXPECT_EQ (frame.sampleCounter, 800.0);
 
     LedFrame unlimited;
     unlimited.rateLimited = false;
@@ -212,4 +213,38 @@ TEST (LedFrame, WarmFrameIntoReservedBufferAllocatesNothing)
     }
 
     EXPECT_EQ (counter.count(), 0);
+}
+
+TEST (LedFrame, LongBlocksThenShortOnesStillGiveSixtyFramesASecond)
+{
+    // A minute of 1024-sample blocks at 44.1 kHz (43 frames a second, every
+    // block admitted), then 128-sample blocks: 60 frames a second from the
+    // start, not a burst paid for by the long blocks' surplus.
+    LedFrame frame;
+    frame.framesPerSecond = 60.0f;
+    const double rate = 44100.0;
+
+    for (int block = 0; block < (int) (60 * rate / 1024); ++block)
+        frame.admitFrame (rate, 1024);
+
+    int admitted = 0;
+    const int shortBlocksPerSecond = (int) (rate / 128);
+
+    for (int block = 0; block < 10 * shortBlocksPerSecond; ++block)
+        admitted += frame.admitFrame (rate, 128) ? 1 : 0;
+
+    EXPECT_LE (admitted, 10 * 60 + 1);
+    EXPECT_GE (admitted, 10 * 60 - 1);
+
+    int firstSecond = 0;
+    LedFrame again;
+    again.framesPerSecond = 60.0f;
+
+    for (int block = 0; block < 200; ++block)
+        again.admitFrame (rate, 1024);
+
+    for (int block = 0; block < shortBlocksPerSecond; ++block)
+        firstSecond += again.admitFrame (rate, 128) ? 1 : 0;
+
+    EXPECT_LE (firstSecond, 61) << "the first second after the switch";
 }
