@@ -9,6 +9,7 @@
 #endif
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -31,53 +32,66 @@ thread_local int countersArmed = 0;
 } // namespace
 
 #if LEDRA_COUNT_ALLOCATIONS
-// Counting allocator for the no-allocation checks; it only counts, so the
-// rest of the tests see the normal allocator. Sanitizer builds keep their
-// own allocator and skip those checks.
-void* operator new (std::size_t size)
+// Counting allocator for the no-allocation checks: every way to the heap
+// (malloc, calloc, realloc, the aligned ones, and operator new, which calls
+// malloc) counts on the calling thread while a counter is armed, then goes
+// on to glibc's own. Sanitizer builds keep their own allocator and skip
+// those checks.
+extern "C"
 {
-    if (countersArmed > 0)
-        ++allocationsOnThisThread;
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+    void __libc_free (void*);
 
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
+    static inline void countAllocation() noexcept
+    {
+        if (countersArmed > 0)
+            ++allocationsOnThisThread;
+    }
 
-    throw std::bad_alloc();
-}
+    void* malloc (size_t size)
+    {
+        countAllocation();
+        return __libc_malloc (size);
+    }
 
-void* operator new[] (std::size_t size)
-{
-    return operator new (size);
-}
+    void* calloc (size_t count, size_t size)
+    {
+        countAllocation();
+        return __libc_calloc (count, size);
+    }
 
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (countersArmed > 0)
-        ++allocationsOnThisThread;
+    void* realloc (void* pointer, size_t size)
+    {
+        countAllocation();
+        return __libc_realloc (pointer, size);
+    }
 
-    return std::malloc (size == 0 ? 1 : size);
-}
+    void* memalign (size_t alignment, size_t size)
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
 
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new (size, tag);
-}
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
 
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        countAllocation();
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
+
+    void free (void* pointer)
+    {
+        __libc_free (pointer);
+    }
 }
 #endif
 
