@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <immintrin.h>
 
 namespace
 {
@@ -37,69 +38,95 @@ std::vector<juce::AudioBuffer<float>> makeSecond()
     return blocks;
 }
 
-float barePeakScan (const juce::AudioBuffer<float>& block)
+/** The strongest fair baseline: the absolute peak of one channel with SSE,
+    four accumulators wide, what any meter has to do at the least. */
+float ssePeak (const float* data, int n) noexcept
 {
-    float peak = 0.0f;
+    const __m128 mask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 a = _mm_setzero_ps(), b = a, c = a, d = a;
+    int i = 0;
 
-    for (int c = 0; c < block.getNumChannels(); ++c)
+    for (; i + 16 <= n; i += 16)
     {
-        const float* data = block.getReadPointer (c);
-
-        for (int i = 0; i < block.getNumSamples(); ++i)
-            peak = std::max (peak, std::abs (data[i]));
+        a = _mm_max_ps (a, _mm_and_ps (_mm_loadu_ps (data + i), mask));
+        b = _mm_max_ps (b, _mm_and_ps (_mm_loadu_ps (data + i + 4), mask));
+        c = _mm_max_ps (c, _mm_and_ps (_mm_loadu_ps (data + i + 8), mask));
+        d = _mm_max_ps (d, _mm_and_ps (_mm_loadu_ps (data + i + 12), mask));
     }
+
+    a = _mm_max_ps (_mm_max_ps (a, b), _mm_max_ps (c, d));
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, a);
+    float peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+
+    for (; i < n; ++i)
+        peak = std::max (peak, std::abs (data[i]));
 
     return peak;
 }
 } // namespace
 
-// processBlock with the default parameters (Center style, frames included)
-// against a bare absolute-peak scan of the same buffers; "ratio" is the
-// processing time over the scan time (target: at most 3).
-static void BM_ProcessBlockVsPeakScan (benchmark::State& state)
+// processBlock with the default parameters (Center style, frames drawn and
+// encoded) against the SSE peak scan of the same stereo blocks, both timed in
+// this run over one second of music-like blocks whose level changes with
+// every block. "ratio" is processing time over scanning time (target: at most 3).
+static void BM_ProcessBlockVsSsePeakScan (benchmark::State& state)
 {
     const auto source = makeSecond();
     ledra::AppProcessor processor;
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
 
-    juce::AudioBuffer<float> work (2, blockSize);
+    // processBlock clears what it is given: each pass gets fresh copies,
+    // made outside the timed stretch.
+    std::vector<juce::AudioBuffer<float>> work (source.size(), juce::AudioBuffer<float> (2, blockSize));
     juce::MidiBuffer midi;
     std::vector<ledra::PendingMidiMessage> scratch;
     scratch.reserve (ledra::AppProcessor::outboxBound);
 
     using Clock = std::chrono::steady_clock;
     Clock::duration processing {}, scanning {};
-    long frames = 0;
+    long frames = 0, blocks = 0;
+    float sink = 0.0f;
 
     for (auto _ : state)
     {
-        for (const auto& block : source)
+        for (size_t b = 0; b < source.size(); ++b)
+            work[b].makeCopyOf (source[b], true);
+
+        auto t0 = Clock::now();
+
+        for (auto& block : work)
         {
-            work.makeCopyOf (block, true);
+            processor.processBlock (block, midi);
 
-            const auto t0 = Clock::now();
-            processor.processBlock (work, midi);
-            const auto t1 = Clock::now();
-            benchmark::DoNotOptimize (barePeakScan (block));
-            const auto t2 = Clock::now();
-
-            processing += t1 - t0;
-            scanning += t2 - t1;
-
-            // drain the outbox as the window would
-            const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
-            frames += (long) processor.audioOutbox.size();
-            processor.audioOutbox.swap (scratch);
-            scratch.clear();
+            // the window drains the outbox on its ticks; here after every block
+            if (! processor.audioOutbox.empty())
+            {
+                const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
+                frames += (long) processor.audioOutbox.size();
+                processor.audioOutbox.swap (scratch);
+                scratch.clear();
+            }
         }
+
+        auto t1 = Clock::now();
+
+        for (const auto& block : source)
+            sink += std::max (ssePeak (block.getReadPointer (0), blockSize), ssePeak (block.getReadPointer (1), blockSize));
+
+        auto t2 = Clock::now();
+        processing += t1 - t0;
+        scanning += t2 - t1;
+        blocks += (long) source.size();
     }
 
+    benchmark::DoNotOptimize (sink);
     const auto ns = [] (Clock::duration d)
     { return (double) std::chrono::duration_cast<std::chrono::nanoseconds> (d).count(); };
-    state.counters["process_ns_per_block"] = ns (processing) / ((double) state.iterations() * blocksPerSecond);
-    state.counters["scan_ns_per_block"] = ns (scanning) / ((double) state.iterations() * blocksPerSecond);
+    state.counters["process_ns_per_block"] = ns (processing) / (double) blocks;
+    state.counters["scan_ns_per_block"] = ns (scanning) / (double) blocks;
     state.counters["ratio"] = ns (processing) / ns (scanning);
     state.counters["frames_per_second"] = (double) frames / (double) state.iterations();
 }
-BENCHMARK (BM_ProcessBlockVsPeakScan)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ProcessBlockVsSsePeakScan)->Unit (benchmark::kMillisecond)->MinTime (2.0);

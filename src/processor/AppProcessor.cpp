@@ -2,6 +2,7 @@
 
 #include "editor/AppEditor.h"
 #include "processor/ParameterIds.h"
+#include "processor/Peak.h"
 #include "processor/StoredText.h"
 
 #include <algorithm>
@@ -244,13 +245,18 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (numSamples > 0)
     {
         const float coeff = meter.releaseCoeff.load();
-        // n steps of envelope += (p - envelope) * c leave (1 - c)^n of the distance to p.
-        const float remaining = (float) std::pow (1.0 - (double) coeff, (double) numSamples);
+
+        // n steps of envelope += (p - envelope) * c leave (1 - c)^n of the
+        // distance to p; worked out again only when c or n change.
+        if (coeff != releaseFor.coefficient || numSamples != releaseFor.samples)
+            releaseFor = {coeff, numSamples, (float) std::pow (1.0 - (double) coeff, (double) numSamples)};
+
+        const float remaining = releaseFor.remaining;
 
         for (int c = 0; c < channelCount; ++c)
         {
             auto& channel = meter.channels[(size_t) c];
-            float peak = buffer.getMagnitude (c, 0, numSamples);
+            float peak = absolutePeak (buffer.getReadPointer (c), numSamples);
 
             // A non-finite sample would otherwise stick in the follower for good.
             if (! std::isfinite (peak))
@@ -276,14 +282,13 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         trail.advance (meter, sampleRate, numSamples);
 
     if (fullFrameRequested.exchange (false))
+    {
         audioFrame.invalidate();
+        drawn.valid = false;
+    }
 
     if (audioFrame.admitFrame (sampleRate, numSamples))
-    {
-        audioFrame.clear();
-        renderAudioStyle (cachedStyle, channelCount, mono || channelCount < 2);
-        appendFrameToOutbox();
-    }
+        drawFrame (channelCount, mono || channelCount < 2);
 
     midiMessages.clear();
 }
@@ -312,6 +317,25 @@ void AppProcessor::appendFrameToOutbox()
         audioOutbox.emplace_back();
         audioOutbox.back().store (event.data, event.numBytes);
     }
+}
+
+void AppProcessor::drawFrame (int channelCount, bool mono)
+{
+    // The bar styles change only when a column does: a picture already sent
+    // is not drawn and encoded again (the butterfly's trail moves by itself).
+    if (cachedStyle != butterflyStyle)
+    {
+        const DrawnPicture picture {true, cachedStyle, cachedOrientation, channelCount, {meter.column (0), channelCount > 1 ? meter.column (1) : MeterColumn {}}};
+
+        if (picture == drawn)
+            return;
+
+        drawn = picture;
+    }
+
+    audioFrame.clear();
+    renderAudioStyle (cachedStyle, channelCount, mono);
+    appendFrameToOutbox();
 }
 
 void AppProcessor::renderAudioStyle (int style, int channelCount, bool mono) noexcept

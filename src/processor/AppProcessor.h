@@ -104,9 +104,33 @@ private:
     std::atomic<float>* sensitivityValue = nullptr;
 
     juce::MidiBuffer frameMessages;
+
+    /** The release factor for a block: audio thread only. */
+    struct ReleaseFactor
+    {
+        float coefficient = -1.0f;
+        int samples = -1;
+        float remaining = 1.0f;
+    };
+    ReleaseFactor releaseFor;
     std::array<PadCode, gridCells> butterflyScratch {};
 
     void appendFrameToOutbox();
+    void drawFrame (int channelCount, bool mono);
+
+    /** What the bar styles last drew: audio thread only. */
+    struct DrawnPicture
+    {
+        bool valid = false;
+        int style = -1, orientation = -1, channelCount = 0;
+        std::array<MeterColumn, 2> columns {};
+
+        bool operator== (const DrawnPicture& o) const noexcept
+        {
+            return valid && o.valid && style == o.style && orientation == o.orientation && channelCount == o.channelCount && columns == o.columns;
+        }
+    };
+    DrawnPicture drawn;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppProcessor)
 };
