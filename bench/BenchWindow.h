@@ -13,7 +13,7 @@
 #include <memory>
 
 /** The main window as the program runs it, on simulated devices: a fresh
-    home with a log, a Launchpad remembered as the default output, a virtual
+    home with a log, a Launchpad chosen as the default output, a virtual
     port stored as the MCU port, and the processor prepared for 48 kHz and
     512-sample blocks. Members are torn down in reverse, window first. */
 struct BenchWindow
@@ -24,11 +24,6 @@ struct BenchWindow
         world.addOutput ("Launchpad Mini MK3", "lp", std::move (launchpad));
         port = world.addVirtualPort (portName);
         {
-            juce::XmlElement setup ("DEVICESETUP");
-            setup.setAttribute ("defaultMidiOutput", "Launchpad Mini MK3");
-            setup.setAttribute ("defaultMidiOutputDevice", "lp");
-            juce::PropertiesFile settings (settingsFileOptions (".settings"));
-            settings.setValue (audioSetupKey, &setup);
             juce::PropertiesFile mcu (settingsFileOptions (".mcu"));
             mcu.setValue (mcuPortNameKey, portName);
         }
@@ -37,6 +32,7 @@ struct BenchWindow
         juce::Logger::setCurrentLogger (logger.get());
 
         window = std::make_unique<AppWindow> (devices);
+        devices.setDefaultOutput ("lp"); // chosen in the window
         processor().setRateAndBufferSizeDetails (48000.0, 512);
         processor().prepareToPlay (48000.0, 512);
     }

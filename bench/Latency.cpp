@@ -1,18 +1,22 @@
-// Latency: in one process with the simulated Launchpad and the main window
-// running on its own timers, the time from the audio block that carries a
-// step in level (or from the Mackie Control meter message) to the Launchpad
-// receiving the pad that shows it. Reports the median, the 99th percentile
-// and the maximum of each, against the target: one frame period (16.7 ms)
-// plus one timer tick (8 ms) plus one audio block (10.7 ms at 512 samples).
+// Latency from the event at the device layer to the Launchpad:
+//  - audio: the program on a private JACK server; a JACK client plays a step
+//    in level into its input; timed from the audio callback whose input
+//    carries the step (a second callback on the same device sees it) to the
+//    simulated Launchpad receiving the pad that shows it;
+//  - DAW: a Mackie Control meter message, timed from the platform's MIDI
+//    input thread taking it to the Launchpad receiving the pad.
+// Every step must arrive (one that never does fails the run). Target for the
+// 99th percentile: one frame period (1/60 s) + one timer tick (8 ms) + one
+// audio block (512 samples at 48 kHz).
 //
 //   ledra_latency [--steps N]
 #include "BenchWindow.h"
+#include "JackTestServer.h"
 #include "processor/ParameterIds.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 namespace
@@ -42,6 +46,75 @@ public:
     bool wasLit = false;
 };
 
+/** Plays silence or a steady level into the program's input, on JACK. */
+class StepPlayer
+{
+public:
+    StepPlayer()
+    {
+        jack_status_t status {};
+        client = jack_client_open ("step-player", JackNoStartServer, &status);
+
+        if (client == nullptr)
+            return;
+
+        port = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback (client, process, this);
+        jack_activate (client);
+    }
+
+    ~StepPlayer()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool connectTo (const char* input) { return client != nullptr && jack_connect (client, jack_port_name (port), input) == 0; }
+
+    std::atomic<float> level {0.0f};
+
+private:
+    static int process (jack_nframes_t frames, void* arg)
+    {
+        auto& player = *static_cast<StepPlayer*> (arg);
+        auto* out = static_cast<float*> (jack_port_get_buffer (player.port, frames));
+        const float value = player.level.load();
+
+        for (jack_nframes_t i = 0; i < frames; ++i)
+            out[i] = (i % 2) == 0 ? value : -value;
+
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+};
+
+/** A second callback on the program's audio device: sees each input block in
+    the same callback as the processor, and notes when sound starts. */
+struct StepProbe : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int c = 0; c < numOutputs; ++c)
+            juce::FloatVectorOperations::clear (outputs[c], numSamples);
+
+        const bool sound = numInputs > 0 && juce::FloatVectorOperations::findMaximum (inputs[0], numSamples) > 0.01f;
+
+        if (sound && ! wasSound)
+            soundAt = nowMs();
+
+        wasSound = sound;
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<double> soundAt {0.0};
+    bool wasSound = false;
+};
+
 struct Stats
 {
     double median, p99, max;
@@ -55,132 +128,129 @@ Stats statsOf (std::vector<double> values)
     return {at (0.5), at (0.99), values.back()};
 }
 
-/** Runs the message loop until the watched pad lit after since, or a timeout. */
-double waitForPad (TimedLaunchpad& lp, double since)
+/** Runs the message loop until the condition holds; false after the limit
+    (which only a lost step reaches). */
+bool runUntil (const std::function<bool()>& condition, double limitMs = 5000.0)
 {
-    const double deadline = nowMs() + 1000.0;
+    const double deadline = nowMs() + limitMs;
 
-    while (nowMs() < deadline)
+    while (! condition())
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        if (nowMs() > deadline)
+            return false;
 
-        if (lp.litAt.load() >= since)
-            return lp.litAt.load() - since;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
-    return -1.0;
-}
-
-void waitDark (TimedLaunchpad& lp, int row, int column)
-{
-    const double deadline = nowMs() + 3000.0;
-
-    while (nowMs() < deadline && ! lp.pad (row, column).isDark())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    return true;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    int steps = 200;
+    int steps = 100;
 
     for (int i = 1; i + 1 < argc; ++i)
         if (juce::String (argv[i]) == "--steps")
             steps = juce::String (argv[i + 1]).getIntValue();
 
-    auto launchpad = std::make_shared<TimedLaunchpad>();
-    BenchWindow bench ("=== latency ===", launchpad, "Latency Port");
-    auto& processor = bench.processor();
-    auto& port = bench.port;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    jacktest::Server server (512); // a JACK server of this run's own, 512-sample blocks
 
-    // Audio: blocks at real-time pace; the level steps from silence to one
-    // lit pad (-20 dB) and back, the bottom pad of the left column is watched.
-    std::atomic<bool> running {true};
-    std::atomic<bool> loud {false};
-    std::atomic<double> stepSubmittedAt {0.0};
-
-    std::thread audio ([&]
-                       {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        auto next = std::chrono::steady_clock::now();
-        bool wasLoud = false;
-
-        while (running)
-        {
-            const bool isLoud = loud.load();
-            buffer.clear();
-
-            if (isLoud)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample (0, i, (i % 2) == 0 ? 0.1f : -0.1f);
-
-            if (isLoud && ! wasLoud)
-                stepSubmittedAt = nowMs();
-
-            wasLoud = isLoud;
-            processor.processBlock (buffer, midi);
-            next += std::chrono::microseconds (10667);
-            std::this_thread::sleep_until (next);
-        } });
-
-    std::vector<double> audioLatencies, dawLatencies;
-    juce::Random random (1);
-
-    for (int s = 0; s < steps; ++s)
+    if (! server.start())
     {
-        // wait a random part of a frame so the step lands anywhere in it
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (random.nextInt (20));
-        stepSubmittedAt = 0.0;
-        loud = true;
-
-        while (stepSubmittedAt.load() == 0.0)
-            std::this_thread::yield();
-
-        const double latency = waitForPad (*launchpad, stepSubmittedAt.load());
-
-        if (latency >= 0.0)
-            audioLatencies.push_back (latency);
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-        loud = false;
-        waitDark (*launchpad, 7, 3);
+        std::printf ("latency: no JACK server: cannot measure\n");
+        return 1;
     }
 
-    // DAW: strip 0 jumps to full scale; its top pad (red) is watched.
+    auto launchpad = std::make_shared<TimedLaunchpad>();
+    BenchWindow bench ("=== latency ===", launchpad, "Latency Port");
+    auto& deviceManager = bench.window->getPluginHolder().deviceManager;
+
+    if (! runUntil ([&]
+                    { return deviceManager.getCurrentAudioDevice() != nullptr; },
+                    10000.0) ||
+        deviceManager.getCurrentAudioDeviceType() != "JACK")
+    {
+        std::printf ("latency: the program opened no JACK audio device: cannot measure\n");
+        return 1;
+    }
+
+    const double rate = deviceManager.getCurrentAudioDevice()->getCurrentSampleRate();
+    const int block = deviceManager.getCurrentAudioDevice()->getCurrentBufferSizeSamples();
+    StepProbe probe;
+    deviceManager.addAudioCallback (&probe);
+    StepPlayer player;
+
+    if (! player.connectTo ("Ledra:in_1"))
+    {
+        std::printf ("latency: cannot play into the program's input: cannot measure\n");
+        return 1;
+    }
+
+    runUntil ([&]
+              { return bench.window->takeoverDeferTicks == 0 && launchpad->mode() == sim::Launchpad::Mode::programmer; });
+
+    std::vector<double> audioLatencies, dawLatencies;
+    int lost = 0;
+    juce::Random random (1);
+
+    // Audio: silence, then a level that lights the bottom pad of the left
+    // column (-20 dB at the default range), then silence until it is dark.
+    for (int s = 0; s < steps; ++s)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (random.nextInt (20));
+        probe.soundAt = 0.0;
+        player.level = 0.1f;
+
+        if (! runUntil ([&]
+                        { return probe.soundAt.load() > 0.0 && launchpad->litAt.load() >= probe.soundAt.load(); }))
+            ++lost;
+        else
+            audioLatencies.push_back (launchpad->litAt.load() - probe.soundAt.load());
+
+        player.level = 0.0f;
+        runUntil ([&]
+                  { return launchpad->pad (7, 3).isDark(); });
+    }
+
+    // DAW: strip 0 jumps to full scale; its top pad (red) is watched. The
+    // message's time is when the platform's MIDI thread took it.
     bench.setParameter (ledra::ParameterIds::mode, 1.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    runUntil ([&]
+              { return bench.port.input->isListening(); });
     launchpad->watchRow = 0;
     launchpad->watchColumn = 0;
 
     for (int s = 0; s < steps; ++s)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (random.nextInt (10));
-        const double sentAt = nowMs();
-        port.input->send ({0xD0, 0x0D});
-        const double latency = waitForPad (*launchpad, sentAt);
+        bench.port.input->send ({0xD0, 0x0D});
+        const double takenAt = bench.platform.lastDeliveryMs();
 
-        if (latency >= 0.0)
-            dawLatencies.push_back (latency);
+        if (! runUntil ([&]
+                        { return launchpad->litAt.load() >= takenAt; }))
+            ++lost;
+        else
+            dawLatencies.push_back (launchpad->litAt.load() - takenAt);
 
-        port.input->send ({0xD0, 0x00});
-        waitDark (*launchpad, 0, 0);
-        // keep the meter data fresh while it falls
-        port.input->send ({0xD0, 0x00});
+        bench.port.input->send ({0xD0, 0x00});
+        runUntil ([&]
+                  {
+                      bench.port.input->send ({0xD0, 0x00}); // fresh data while it falls
+                      return launchpad->pad (0, 0).isDark(); });
     }
 
-    running = false;
-    audio.join();
+    deviceManager.removeAudioCallback (&probe);
 
-    const double target = 1000.0 / 60.0 + AppWindow::timerIntervalMs + 512.0 / 48.0;
-    bool ok = true;
+    // From the rule, not from the program: 1/60 s, the 8 ms tick, one block.
+    const double target = 1000.0 / 60.0 + 8.0 + 1000.0 * block / rate;
+    bool ok = lost == 0;
 
     for (auto [name, values] : {std::pair {"audio", &audioLatencies}, std::pair {"daw", &dawLatencies}})
     {
-        if (values->size() < (size_t) steps * 9 / 10)
+        if (values->empty())
         {
-            std::printf ("%s: only %d of %d steps arrived\n", name, (int) values->size(), steps);
+            std::printf ("%s: no step arrived: cannot measure\n", name);
             ok = false;
             continue;
         }
@@ -191,6 +261,6 @@ int main (int argc, char** argv)
         ok = ok && stats.p99 <= target;
     }
 
-    std::printf ("unparsed=%d\n", launchpad->unparsedCount());
+    std::printf ("block=%d rate=%.0f lost_steps=%d unparsed=%d\n", block, rate, lost, launchpad->unparsedCount());
     return ok && launchpad->unparsedCount() == 0 ? 0 : 1;
 }

@@ -1,56 +1,124 @@
 #!/usr/bin/env bash
-# CPU use of the running program as a share of one core, under Xvfb:
-#  - idle: the program with its editor open in Audio mode, on a JACK server
-#    (dummy driver) delivering silence;
-#  - busy: the same window in MCU mode on simulated devices, with a DAW
-#    moving all eight strips at 60 meter messages a second each, as a DAW
-#    refreshes its meters (the soak harness).
-# Target: at most 10 % for both.
+# CPU use of the real program as a share of one core, from /proc, under Xvfb:
+# the median of several runs of each case; fails when it cannot measure.
 #
-#   bench/cpu_usage.sh [build-dir] [seconds]
+#   bench/cpu_usage.sh [build-dir] [seconds=30] [runs=3]
+#
+#  - idle: Audio mode, no audio device and no MIDI device (no JACK server);
+#  - idle on JACK: Audio mode, the program's input on a JACK server (dummy
+#    driver) delivering silence;
+#  - busy: Audio mode on JACK, a music-like recording played into the input
+#    with jack-play, the preview moving with it.
+# Targets: at most 1 % idle (both), at most 3 % busy. Each run starts the
+# program with a fresh home and ends it as a user does (Ctrl-C); a program
+# that does not start, a JACK server that does not come up, a player that
+# stops early or a figure over its target fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-seconds=${2:-20}
-program=$build/src/Ledra_artefacts/Release/Standalone/ledra
-harness=$build/bench/ledra_soak
+seconds=${2:-30}
+runs=${3:-3}
+program=$PWD/$build/src/Ledra_artefacts/Release/Standalone/ledra
+[[ -x "$program" ]] || { echo "cpu_usage: no program at $program (build it first)" >&2; exit 1; }
 
-measure() { # pid seconds -> percent of one core
-  local pid=$1 span=$2 hz t0 t1
-  hz=$(getconf CLK_TCK)
-  t0=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-  sleep "$span"
-  t1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-  awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$span" 'BEGIN { printf "%.1f", (b - a) / hz / s * 100 }'
-}
+if [[ -z "${LEDRA_CPU_DISPLAY:-}" ]]; then
+  export LEDRA_CPU_DISPLAY=1
+  exec scripts/with-display.sh "$0" "$@"
+fi
 
-run() {
-  work=$(mktemp -d)
-  export HOME=$work
-  export JACK_NO_AUDIO_RESERVATION=1
-  jackd --no-realtime -d dummy -r 48000 -p 512 >/dev/null 2>&1 &
-  jack_pid=$!
-  jack_wait -w -t 10 >/dev/null
-
-  "$program" >/dev/null 2>&1 &
-  pid=$!
-  sleep 3
-  idle=$(measure "$pid" "$seconds")
-  kill -INT "$pid"; wait "$pid" || true
-  kill "$jack_pid"; wait "$jack_pid" 2>/dev/null || true
-
-  "$harness" --seconds $((seconds + 6)) --daw-only --meter-rate 60 >/dev/null 2>&1 &
-  pid=$!
-  sleep 3
-  busy=$(measure "$pid" "$seconds")
-  wait "$pid" || true
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -INT "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do timeout 5 tail --pid="$p" -f /dev/null 2>/dev/null || kill -9 "$p" 2>/dev/null || true; done
   rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "cpu_usage: FAILED: $*" >&2; exit 1; }
 
-  verdict() { awk -v v="$1" 'BEGIN { print (v <= 10.0) ? "ok" : "OVER" }'; }
-  echo "cpu idle (Audio mode, silence on JACK): ${idle} % of one core, target 10 %: $(verdict "$idle")"
-  echo "cpu busy (MCU mode, all strips moving): ${busy} % of one core, target 10 %: $(verdict "$busy")"
+# A recording that sounds like music to a meter: a plucked bass line and a
+# chord under a tremolo, so the level changes all the time.
+sox -n -r 48000 -c 2 "$work/music.wav" synth $((seconds + 20)) pluck A1 pluck E3 sine 440 tremolo 3 70 \
+  remix 1,3 2,3 gain -n -3 || fail "cannot make the recording"
+
+jiffies() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+start_jack() {
+  export JACK_DEFAULT_SERVER="cpu-$$-$RANDOM" JACK_NO_AUDIO_RESERVATION=1
+  jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+  jack_pid=$!
+  pids+=("$jack_pid")
+  jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not come up"
 }
 
-export -f measure run
-export program harness seconds
-exec scripts/with-display.sh bash -c run
+stop_pid() {
+  kill -INT "$1" 2>/dev/null || true
+  timeout 10 tail --pid="$1" -f /dev/null 2>/dev/null || kill -9 "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+one_run() { # case -> sets result: the share of one core in %
+  local case=$1 home pid player= t0 t1 hz
+  home=$(mktemp -d "$work/home.XXXX")
+  unset JACK_DEFAULT_SERVER
+  # with no server named here, the program finds no JACK and no audio device
+  [[ $case == idle ]] && export JACK_DEFAULT_SERVER="no-server-$$"
+  [[ $case != idle ]] && start_jack
+
+  HOME=$home "$program" >"$work/program.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Ledra: Launchpad Mini MK3$' >/dev/null 2>&1 \
+    || fail "the program did not start ($case)"
+
+  if [[ $case != idle ]]; then
+    for _ in $(seq 200); do jack_lsp 2>/dev/null | grep -q '^Ledra:in_1$' && break; sleep 0.05; done
+    jack_lsp 2>/dev/null | grep -q '^Ledra:in_1$' || fail "the program has no JACK input ($case)"
+  fi
+
+  if [[ $case == busy ]]; then
+    JACK_PLAY_CONNECT_TO='Ledra:in_%d' jack-play "$work/music.wav" >/dev/null 2>&1 &
+    player=$!
+    pids+=("$player")
+  fi
+
+  sleep 3 # start-up and the first paints are not what is measured
+  hz=$(getconf CLK_TCK)
+  t0=$(jiffies "$pid") || fail "the program ended ($case)"
+  sleep "$seconds"
+  t1=$(jiffies "$pid") || fail "the program ended during the measurement ($case)"
+  [[ -z "$player" ]] || kill -0 "$player" 2>/dev/null || fail "the recording stopped before the measurement ended"
+
+  stop_pid "$pid"
+  [[ -n "$player" ]] && stop_pid "$player"
+  [[ $case != idle ]] && stop_pid "$jack_pid"
+  result=$(awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", (b - a) / hz / s * 100 }')
+}
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+status=0
+report() { # name target values...
+  local name=$1 target=$2
+  shift 2
+  local m verdict
+  m=$(median "$@")
+  verdict=$(awk -v v="$m" -v t="$target" 'BEGIN { print (v <= t) ? "ok" : "OVER" }')
+  [[ $verdict == ok ]] || status=1
+  echo "cpu $name: median ${m} % of one core (runs: $*), target ${target} %: $verdict"
+}
+
+for case in idle idle-jack busy; do
+  values=()
+  for _ in $(seq "$runs"); do
+    one_run "$case"
+    values+=("$result")
+  done
+  case $case in
+    idle) report "idle (Audio mode, no devices)" 1 "${values[@]}" ;;
+    idle-jack) report "idle (Audio mode, silence on JACK)" 1 "${values[@]}" ;;
+    busy) report "busy (Audio mode, music on JACK, preview moving)" 3 "${values[@]}" ;;
+  esac
+done
+
+exit $status

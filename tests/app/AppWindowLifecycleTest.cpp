@@ -114,3 +114,12 @@ TEST_F (WindowLifecycle, TeardownClosesTheMcuPortAndAudioDevice)
     EXPECT_EQ (countLines ("MCU port closed: (none)"), 1);
     EXPECT_EQ (countLines ("Shutdown: "), 0); // no Launchpad selected
 }
+
+TEST_F (WindowLifecycle, TheWindowTimerTicksEveryEightMilliseconds)
+{
+    // The clock of every send: 125 ticks a second, which the latency budget
+    // (one frame, one tick, one block) counts on.
+    window = std::make_unique<AppWindow> (*devices);
+    EXPECT_TRUE (window->isTimerRunning());
+    EXPECT_EQ (window->getTimerInterval(), 8);
+}

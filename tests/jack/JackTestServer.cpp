@@ -3,8 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +19,9 @@ namespace
     int serversStarted = 0;
 }
 
-Server::Server()
-    : serverName ("ledra-test-" + std::to_string (getpid()) + "-" + std::to_string (++serversStarted))
+Server::Server (int periodFrames)
+    : serverName ("ledra-test-" + std::to_string (getpid()) + "-" + std::to_string (++serversStarted)),
+      period (periodFrames)
 {
     setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
     setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
@@ -34,7 +35,7 @@ Server::~Server()
 bool Server::start()
 {
     stop();
-    std::vector<std::string> args {"jackd", "-n", serverName, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"};
+    std::vector<std::string> args {"jackd", "-n", serverName, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", std::to_string (period)};
     std::vector<char*> argv;
 
     for (auto& a : args)

@@ -19,12 +19,12 @@ namespace jacktest
 {
 
 /** A JACK server of this test process's own (dummy driver, 48 kHz, 256
-    frames), named so that no other run meets it; clients of this process
-    reach it through JACK_DEFAULT_SERVER. */
+    frames unless told), named so that no other run meets it; clients of
+    this process reach it through JACK_DEFAULT_SERVER. */
 class Server
 {
 public:
-    Server();
+    explicit Server (int periodFrames = 256);
     ~Server();
 
     /** Starts it (again); false when it did not answer within 10 s. */
@@ -39,6 +39,7 @@ public:
 
 private:
     std::string serverName;
+    int period;
     pid_t pid = -1;
 };
 

@@ -560,6 +560,7 @@ void Platform::run()
 
 void Platform::deliver (Event& event)
 {
+    lastDelivery = juce::Time::getMillisecondCounterHiRes();
     bool delivered = false;
     {
         const std::lock_guard<std::mutex> guard (portLock);

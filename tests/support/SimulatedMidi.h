@@ -165,6 +165,9 @@ public:
     /** True while the shared input thread runs (Linux). */
     bool inputThreadRunning() const;
 
+    /** When the input thread last took a message to deliver (milliseconds). */
+    double lastDeliveryMs() const noexcept { return lastDelivery.load(); }
+
 private:
     friend class MidiWorld;
     class SimInput;
@@ -235,6 +238,7 @@ private:
     juce::MidiDeviceInfo defaultInfo;
     int changeMessages = 0;
     int restarts = 0;
+    std::atomic<double> lastDelivery {0.0};
 };
 
 } // namespace sim
