@@ -22,6 +22,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     testenv::useFreshHome();
     testenv::ignoreXErrors();
+    testenv::keepAwayFromJack();
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,8 @@
 # refuses a second instance, and quits cleanly when its window is closed.
 set -euo pipefail
 program=$1
+# no JACK server of anyone else's: the program runs on the system's MIDI
+export JACK_DEFAULT_SERVER="no-server-$$"
 
 home=$(mktemp -d)
 trap 'kill -9 "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT

@@ -5,6 +5,8 @@
 # second chance) or by Ctrl-C.
 set -euo pipefail
 program=$1
+# no JACK server of anyone else's: the program runs on the system's MIDI
+export JACK_DEFAULT_SERVER="no-server-$$"
 
 work=$(mktemp -d)
 pid=

@@ -143,6 +143,12 @@ int findLine (const juce::StringArray& lines, const juce::String& prefix, int fr
     return -1;
 }
 
+void keepAwayFromJack()
+{
+    const auto name = "ledra-no-server-" + juce::String (juce::Random::getSystemRandom().nextInt64());
+    setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+}
+
 void ignoreXErrors()
 {
 #if JUCE_LINUX || JUCE_BSD

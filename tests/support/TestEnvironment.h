@@ -23,6 +23,11 @@ juce::StringArray loggedLines();
 /** Index of the first logged line that starts with the prefix, from a start index; -1 if none. */
 int findLine (const juce::StringArray& lines, const juce::String& prefix, int from = 0);
 
+/** Points JACK clients of this process at a server that does not exist, so
+    a JACK server someone else runs (the default one) is never met: without
+    it a test would get a real audio device feeding the processor. */
+void keepAwayFromJack();
+
 /** Handles X errors as the program does: a test process is no JUCE
     application, so JUCE leaves Xlib's handler in place, which ends the
     process on a harmless late error (a window asked about after the window
