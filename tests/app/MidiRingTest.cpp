@@ -61,8 +61,10 @@ TEST (CrashReport, ChildProcessLeavesStackAndRingInTheLog)
 {
     getLogFile().deleteFile();
 
+    // The child writes its log into this test's data folder.
+    const auto childProgram = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (LEDRA_CRASH_CHILD);
     juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray (LEDRA_CRASH_CHILD), 0));
+    ASSERT_TRUE (child.start (juce::StringArray (childProgram.getFullPathName(), getDataFolder().getParentDirectory().getFullPathName()), 0));
     ASSERT_TRUE (child.waitForProcessToFinish (30000));
 
     const auto log = testenv::readLog();

@@ -8,6 +8,13 @@
 #include <cstdlib>
 #include <new>
 
+#if JUCE_WINDOWS
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define LEDRA_COUNT_ALLOCATIONS 0
 #elif defined(__has_feature)
@@ -84,10 +91,32 @@ juce::File useFreshHome()
 {
     auto home = juce::File::createTempFile ("ledra-home");
     home.createDirectory();
+#if JUCE_WINDOWS
+    // The same layout as a Windows profile. The temporary folder moves too
+    // (GetTempPathW reads TMP first), so files the program puts there are
+    // this process's own.
+    const auto appData = home.getChildFile ("AppData/Roaming");
+    const auto temp = home.getChildFile ("AppData/Local/Temp");
+    temp.createDirectory();
+    _putenv_s ("TMP", temp.getFullPathName().toRawUTF8());
+    _putenv_s ("TEMP", temp.getFullPathName().toRawUTF8());
+#else
+    const auto appData = home.getChildFile (".config");
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
+#endif
+    setApplicationDataDirectoryForTests (appData);
     return home;
 }
+
+#if JUCE_WINDOWS
+juce::File windowsTempFolder()
+{
+    WCHAR path[MAX_PATH + 1] {};
+    const auto length = GetTempPathW ((DWORD) juce::numElementsInArray (path), path);
+    return juce::File (juce::String (path, (size_t) length));
+}
+#endif
 
 juce::File dataFolder()
 {
