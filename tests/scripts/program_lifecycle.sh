@@ -36,17 +36,24 @@ fail() { echo "FAIL: $*"; [[ -f "$log" ]] && cat "$log"; exit 1; }
 "${run[@]}" >/dev/null 2>&1 &
 pid=$!
 
-# The window as the window manager lists it, once the program says it has
-# made it: under Wine a first window with the same title comes and goes.
+# The program's window with its title that the window manager lists (under
+# Wine a first window with the same title comes and goes), once the program
+# says it has made it.
+managed_window() {
+  local id
+  for id in $(xdotool search --pid "$pid" --name '^Ledra: Launchpad Mini MK3$' 2>/dev/null); do
+    wmctrl -l | grep -q "^$(printf '0x%08x' "$id") " && echo "$id"
+  done
+}
 for _ in $(seq 200); do grep -q "Window created, MIDI device: " "$log" 2>/dev/null && break; sleep 0.1; done
 window=
 for _ in $(seq 100); do
-  window=$(wmctrl -lp | awk -v pid="$pid" '$3 == pid && / Ledra: Launchpad Mini MK3$/ { print $1 }')
+  window=$(managed_window)
   [[ $(wc -w <<<"$window") == 1 ]] && break
   window=
   sleep 0.1
 done
-[[ -n "$window" ]] || fail "no window: $(wmctrl -lp)"
+[[ -n "$window" ]] || fail "no window; the window manager lists: $(wmctrl -lp)"
 
 # The banner, then the system lines in order, then the window line.
 # JUCE ends every log entry with CR LF on all platforms.
