@@ -96,8 +96,9 @@ if [[ ! -f $prefix/.complete ]]; then
   echo "build-windows: target libraries built in $((SECONDS - start)) s"
 fi
 
-# A build tree made against another cache entry starts afresh (ccache keeps
-# that cheap); otherwise it is reconfigured with the options given.
+# A build tree is configured when new or when its options change (each
+# configure makes the embedded resources anew, and so a relink); one made
+# against another cache entry starts afresh, which ccache keeps cheap.
 if [[ -f $dir/CMakeCache.txt ]] && ! grep -qx "LEDRA_MINGW_PREFIX:PATH=$prefix" "$dir/CMakeCache.txt"; then
   rm -f "$dir/CMakeCache.txt"
 fi
@@ -106,13 +107,19 @@ fi
 # named too, so the host's is never taken by mistake.
 juce_config=$(dpkg -L juce-modules-source | grep '/JUCEConfig\.cmake$' | head -n1)
 [[ -n $juce_config ]] || { echo "build-windows: JUCE's CMake package not found" >&2; exit 1; }
+configure=(cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DLEDRA_MINGW_PREFIX:PATH="$prefix"
+           -DJUCE_DIR="$(dirname "$juce_config")" -DGTest_DIR="$prefix/lib/cmake/GTest" -DCMAKE_BUILD_TYPE=Release
+           -DLEDRA_BUILD_TESTS=OFF -DLEDRA_BUILD_BENCH=OFF "$@")
 mkdir -p "$dir"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DLEDRA_MINGW_PREFIX:PATH="$prefix" \
-  -DJUCE_DIR="$(dirname "$juce_config")" -DGTest_DIR="$prefix/lib/cmake/GTest" -DCMAKE_BUILD_TYPE=Release -DLEDRA_BUILD_TESTS=OFF -DLEDRA_BUILD_BENCH=OFF "$@" >"$dir/configure.log" 2>&1 || {
-  cat "$dir/configure.log" >&2
-  echo "build-windows: configuring $dir failed" >&2
-  exit 1
-}
+if [[ ! -f $dir/CMakeCache.txt || "${configure[*]}" != "$(cat "$dir/configured-with" 2>/dev/null)" ]]; then
+  rm -f "$dir/configured-with"
+  "${configure[@]}" >"$dir/configure.log" 2>&1 || {
+    cat "$dir/configure.log" >&2
+    echo "build-windows: configuring $dir failed" >&2
+    exit 1
+  }
+  echo "${configure[*]}" >"$dir/configured-with"
+fi
 flock -u 9
 exec 9>&-
 
