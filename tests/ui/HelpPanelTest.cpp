@@ -420,9 +420,7 @@ TEST_F (HelpPanelTest, LicenceFallsBackToRevealingAndGivesUpQuietly)
     const Case cases[] = {
         {"opens", true, false, {Launch::open}},
         {"cannot open: reveals the copy", false, false, {Launch::open, Launch::reveal}},
-#if ! JUCE_WINDOWS
         {"cannot write: nothing", true, true, {}},
-#endif
     };
 
     const auto folder = ledra::HelpPanel::licenceCopyFolder();
