@@ -29,7 +29,8 @@ gcc_version=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix)
   exit 1
 }
 recipe=r1-$(sha256sum "$toolchain" | cut -c1-8)
-key=$(echo "$png_dsc $jpeg_dsc googletest_$gtest_version gcc_$gcc_version $recipe" | sha256sum | cut -c1-16)
+versions="$png_dsc $jpeg_dsc googletest_$gtest_version gcc_$gcc_version $recipe"
+key=$(echo "$versions" | sha256sum | cut -c1-16)
 cache=${LEDRA_MINGW_CACHE:-$HOME/.cache/ledra-mingw}
 prefix=$cache/$key
 
@@ -84,6 +85,7 @@ build_libraries() {
     return 1
   }
 
+  echo "$versions" >"$out/versions"
   mkdir -p "$cache"
   rm -rf "$prefix"
   mv "$out" "$prefix"
