@@ -36,24 +36,11 @@ fail() { echo "FAIL: $*"; [[ -f "$log" ]] && cat "$log"; exit 1; }
 "${run[@]}" >/dev/null 2>&1 &
 pid=$!
 
-# The program's window with its title that the window manager lists (under
-# Wine a first window with the same title comes and goes), once the program
-# says it has made it.
-managed_window() {
-  local id
-  for id in $(xdotool search --pid "$pid" --name '^Ledra: Launchpad Mini MK3$' 2>/dev/null); do
-    wmctrl -l | grep -q "^$(printf '0x%08x' "$id") " && echo "$id"
-  done
-}
-for _ in $(seq 200); do grep -q "Window created, MIDI device: " "$log" 2>/dev/null && break; sleep 0.1; done
-window=
-for _ in $(seq 100); do
-  window=$(managed_window)
-  [[ $(wc -w <<<"$window") == 1 ]] && break
-  window=
-  sleep 0.1
-done
-[[ -n "$window" ]] || fail "no window; the window manager lists: $(wmctrl -lp)"
+# Only a visible window: under Wine a first one with the same title comes and goes.
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Ledra: Launchpad Mini MK3$' | head -n1) || fail "no window"
+[[ -n "$window" ]] || fail "no window"
+
+for _ in $(seq 50); do grep -q "Window created, MIDI device: " "$log" 2>/dev/null && break; sleep 0.1; done
 
 # The banner, then the system lines in order, then the window line.
 # JUCE ends every log entry with CR LF on all platforms.
