@@ -23,7 +23,7 @@ for dialog in "Setup Guide" "Audio Settings"; do
 
     "$program" >/dev/null 2>&1 &
     pid=$!
-    window=$(timeout 20 xdotool search --sync --pid "$pid" --name '^Ledra: Launchpad Mini MK3$' | head -n1) || fail "no window"
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Ledra: Launchpad Mini MK3$' | head -n1) || fail "no window"
     sleep 1
 
     if [[ $dialog == "Setup Guide" ]]; then

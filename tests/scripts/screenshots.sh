@@ -34,7 +34,7 @@ pad_x() { echo $((268 + $1 * 37 + 18)); }
 pad_y() { echo $((93 + $1 * 37 + 18)); }
 
 window_of() {
-  timeout 20 xdotool search --sync --pid "$1" --name '^Ledra: Launchpad Mini MK3$' | head -n1
+  timeout 20 xdotool search --sync --onlyvisible --pid "$1" --name '^Ledra: Launchpad Mini MK3$' | head -n1
 }
 
 # --- Audio meter, the program itself on real audio
