@@ -3,13 +3,15 @@
 #   1. the program, its tests and benchmarks (GCC, Release);
 #   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      with the libFuzzer targets each running for a bounded time (clang);
-#   3. the threaded tests under ThreadSanitizer (clang).
+#   3. the threaded tests under ThreadSanitizer (clang);
+#   4. the Windows program and its tests, cross-built with MinGW-w64 and run
+#      under Wine.
 # The tests run under an Xvfb display this script starts itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-scripts/setup.sh
+scripts/setup.sh --test
 
 stage() { echo; echo "=== $* ==="; }
 
@@ -42,5 +44,12 @@ stage "threaded tests under ThreadSanitizer"
 (cd build-tsan && \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp \
   "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 600 --no-tests=error -R Threaded)
+
+stage "Windows build (MinGW-w64, Release)"
+scripts/build-windows.sh build-windows -DLEDRA_BUILD_TESTS=ON
+
+stage "Windows tests under Wine"
+(cd build-windows && \
+  "$root/scripts/with-display.sh" "$root/scripts/with-wine.sh" ctest --output-on-failure --parallel 2 --timeout 300)
 
 stage "all tests passed"

@@ -3,11 +3,25 @@
 namespace
 {
 const char* const dataFolderName = "Ledra Launchpad Mini MK3";
+
+juce::File& applicationDataDirectoryOverride()
+{
+    static juce::File directory;
+    return directory;
 }
+} // namespace
 
 juce::File getDataFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (dataFolderName);
+    const auto& moved = applicationDataDirectoryOverride();
+    const auto parent = moved != juce::File() ? moved
+                                              : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    return parent.getChildFile (dataFolderName);
+}
+
+void setApplicationDataDirectoryForTests (const juce::File& directory)
+{
+    applicationDataDirectoryOverride() = directory;
 }
 
 juce::File getLogFile()

@@ -9,6 +9,13 @@ juce::File getLogFile();
 /** The program's data folder, which holds the log and both settings files. */
 juce::File getDataFolder();
 
+/** Puts the data folder inside the given directory instead of the user's
+    application data directory, for the rest of the process; an empty File
+    puts it back. Tests give each process its own this way (on Windows the
+    application data directory cannot be moved from outside); the program
+    never calls it. Call it before any other thread uses the log. */
+void setApplicationDataDirectoryForTests (const juce::File& directory);
+
 /** "%02d:%02d:%02d.%03d  " for a local time. */
 juce::String logLinePrefix (const juce::Time& time);
 

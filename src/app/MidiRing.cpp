@@ -1,13 +1,8 @@
 #include "app/MidiRing.h"
 
-#include <algorithm>
+#include "app/StackTrace.h"
 
-#if ! JUCE_WINDOWS
-#include <cstdlib>
-#include <cxxabi.h>
-#include <dlfcn.h>
-#include <execinfo.h>
-#endif
+#include <algorithm>
 
 namespace
 {
@@ -74,45 +69,9 @@ juce::String describeMidiRing()
     return inboundRing.describe();
 }
 
-juce::String describeStack()
-{
-#if JUCE_WINDOWS
-    return juce::SystemStats::getStackBacktrace();
-#else
-    // The same form as on Windows: "index: module: symbol + 0xoffset" for
-    // each frame whose symbol resolves; the others are left out.
-    void* frames[128];
-    const int count = backtrace (frames, 128);
-    juce::String result;
-
-    for (int i = 0; i < count; ++i)
-    {
-        Dl_info info {};
-
-        if (dladdr (frames[i], &info) == 0 || info.dli_sname == nullptr)
-            continue;
-
-        int status = 0;
-        char* demangled = abi::__cxa_demangle (info.dli_sname, nullptr, nullptr, &status);
-        const juce::String symbol (juce::CharPointer_UTF8 (status == 0 && demangled != nullptr ? demangled : info.dli_sname));
-        std::free (demangled);
-
-        result << i << ": ";
-
-        if (info.dli_fname != nullptr)
-            result << juce::File (juce::CharPointer_UTF8 (info.dli_fname)).getFileName() << ": ";
-
-        const auto offset = (juce::int64) ((const char*) frames[i] - (const char*) info.dli_saddr);
-        result << symbol << " + 0x" << juce::String::toHexString (offset) << "\r\n";
-    }
-
-    return result;
-#endif
-}
-
-void onFatalCrash (void*)
+void onFatalCrash (void* platformExceptionInfo)
 {
     const auto ring = describeMidiRing();
-    const auto trace = describeStack();
+    const auto trace = describeCrashStack (platformExceptionInfo);
     juce::Logger::writeToLog ("*** FATAL CRASH ***\n" + trace + "\n" + ring);
 }

@@ -37,8 +37,6 @@ void recordInboundMidi (const juce::MidiMessage& message) noexcept;
 /** The process-wide ring as text, oldest of the recorded messages first. */
 juce::String describeMidiRing();
 
-/** The current thread's stack, one resolved frame a line. */
-juce::String describeStack();
-
-/** The crash handler: writes a stack trace and the ring into the log. */
+/** The crash handler: writes a stack trace (see StackTrace.h) and the ring
+    into the log. */
 void onFatalCrash (void* platformExceptionInfo);

@@ -17,9 +17,10 @@ juce::PropertiesFile::Options settingsFileOptions (const juce::String& suffix)
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
 
-#if JUCE_LINUX || JUCE_BSD
-    // JUCE would put these in a hidden folder of the home directory here;
-    // keep them beside the log, in the one data folder.
+#if ! JUCE_MAC
+    // Beside the log, in the one data folder. On Linux JUCE would put these
+    // in a hidden folder of the home directory; on Windows it would pick the
+    // same folder, but only the log knows when tests have moved it.
     options.folderName = getDataFolder().getFullPathName();
 #endif
 

@@ -40,11 +40,25 @@ void writeText (const juce::File& file, const juce::String& text)
 
 TEST (Log, FileLivesInTheProgramsDataFolder)
 {
+    // Where the program keeps it, which the tests have moved for themselves.
+    const auto testsDirectory = getDataFolder().getParentDirectory();
+    setApplicationDataDirectoryForTests ({});
     const auto file = getLogFile();
+    setApplicationDataDirectoryForTests (testsDirectory);
+
     EXPECT_EQ (file.getFileName(), "Ledra Launchpad Mini MK3.log");
     EXPECT_EQ (file.getParentDirectory().getFileName(), "Ledra Launchpad Mini MK3");
     EXPECT_EQ (file.getParentDirectory().getParentDirectory(),
                juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+#if JUCE_WINDOWS
+    // The roaming application data folder.
+    EXPECT_EQ (file.getParentDirectory().getParentDirectory(), juce::File (juce::SystemStats::getEnvironmentVariable ("APPDATA", {})));
+#else
+    EXPECT_EQ (file.getParentDirectory().getParentDirectory(), juce::File ("~/.config"));
+#endif
+
+    // Moved, the folder keeps its name and holds the same file.
+    EXPECT_EQ (getLogFile(), testsDirectory.getChildFile ("Ledra Launchpad Mini MK3").getChildFile ("Ledra Launchpad Mini MK3.log"));
 }
 
 TEST (Log, PrefixIsLocalTimeWithMillisecondsAndTwoSpaces)

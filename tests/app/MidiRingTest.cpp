@@ -61,8 +61,10 @@ TEST (CrashReport, ChildProcessLeavesStackAndRingInTheLog)
 {
     getLogFile().deleteFile();
 
+    // The child writes its log into this test's data folder.
+    const auto childProgram = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (LEDRA_CRASH_CHILD);
     juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray (LEDRA_CRASH_CHILD), 0));
+    ASSERT_TRUE (child.start (juce::StringArray (childProgram.getFullPathName(), getDataFolder().getParentDirectory().getFullPathName()), 0));
     ASSERT_TRUE (child.waitForProcessToFinish (30000));
 
     const auto log = testenv::readLog();
@@ -73,20 +75,27 @@ TEST (CrashReport, ChildProcessLeavesStackAndRingInTheLog)
     juce::StringArray lines;
     lines.addLines (report);
 
-    int resolved = 0;
-    bool sawCrashFrame = false;
+    juce::StringArray frames;
 
     for (const auto& line : lines)
-    {
-        if (line.containsOnly ("0123456789") || ! line.contains (": ") || ! line.contains (" + 0x"))
-            continue;
+        if (! line.containsOnly ("0123456789") && line.contains (": ") && line.contains (" + 0x"))
+            frames.add (line);
 
-        ++resolved;
+    ASSERT_GE (frames.size(), 1) << report;
+#if JUCE_WINDOWS
+    // The walk starts at the faulting instruction, in a function that is not
+    // exported: only the executable's own symbol table can name it.
+    const auto module = childProgram.getFileName();
+    EXPECT_TRUE (frames[0].startsWith ("0: " + module + ": (anonymous namespace)::crashOnPurpose(")) << report;
+    EXPECT_TRUE (frames.joinIntoString ("\n").contains ("1: " + module + ": main + 0x")) << report;
+#else
+    bool sawCrashFrame = false;
+
+    for (const auto& line : frames)
         sawCrashFrame |= line.contains ("crashOnPurpose") || line.contains ("main");
-    }
 
-    EXPECT_GE (resolved, 1) << report;
     EXPECT_TRUE (sawCrashFrame) << report;
+#endif
 
     const auto ring = report.fromFirstOccurrenceOf ("MIDI ring", true, false);
     EXPECT_TRUE (ring.startsWith ("MIDI ring (last 3 of 3 inbound):")) << report;

@@ -16,8 +16,12 @@ namespace
 }
 } // namespace
 
-int main()
+// The one argument, if given, is the application data directory to log in.
+int main (int argc, char** argv)
 {
+    if (argc > 1)
+        setApplicationDataDirectoryForTests (juce::File (juce::CharPointer_UTF8 (argv[1])));
+
     juce::ScopedJuceInitialiser_GUI juce;
     TrimmableFileLogger logger (getLogFile(), "=== crash child ===", 131072);
     juce::Logger::setCurrentLogger (&logger);

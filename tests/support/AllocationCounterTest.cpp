@@ -26,23 +26,33 @@ TEST (AllocationCounter, SeesMallocCallocReallocNewAndJucesHeapBlocks)
     {
         const char* what;
         void (*allocate)();
+        bool throughMalloc;
     };
 
     const Case cases[] = {
         {"malloc", []
-         { void* p = std::malloc (64); keep (p); std::free (kept); }},
+         { void* p = std::malloc (64); keep (p); std::free (kept); },
+         true},
         {"calloc", []
-         { void* p = std::calloc (8, 8); keep (p); std::free (kept); }},
+         { void* p = std::calloc (8, 8); keep (p); std::free (kept); },
+         true},
         {"realloc", []
-         { void* p = std::realloc (nullptr, 64); keep (p); std::free (kept); }},
+         { void* p = std::realloc (nullptr, 64); keep (p); std::free (kept); },
+         true},
         {"operator new", []
-         { auto* p = new int[16]; keep (p); delete[] static_cast<int*> (kept); }},
+         { auto* p = new int[16]; keep (p); delete[] static_cast<int*> (kept); },
+         false},
         {"a JUCE heap block", []
-         { juce::HeapBlock<char> block (64); keep (block.get()); }},
+         { juce::HeapBlock<char> block (64); keep (block.get()); },
+         true},
     };
 
     for (const auto& c : cases)
     {
+        // Windows: the C library's allocator cannot be replaced, so only operator new is counted.
+        if (c.throughMalloc && ! testenv::AllocationCounter::seesMalloc())
+            continue;
+
         testenv::AllocationCounter counter;
         c.allocate();
         EXPECT_GE (counter.count(), 1) << c.what;

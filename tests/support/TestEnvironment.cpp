@@ -13,6 +13,13 @@
 #include <cstdlib>
 #include <new>
 
+#if JUCE_WINDOWS
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define LEDRA_COUNT_ALLOCATIONS 0
 #elif defined(__has_feature)
@@ -31,7 +38,7 @@ thread_local long allocationsOnThisThread = 0;
 thread_local int countersArmed = 0;
 } // namespace
 
-#if LEDRA_COUNT_ALLOCATIONS
+#if LEDRA_COUNT_ALLOCATIONS && defined(__GLIBC__)
 // Counting allocator for the no-allocation checks: every way to the heap
 // (malloc, calloc, realloc, the aligned ones, and operator new, which calls
 // malloc) counts on the calling thread while a counter is armed, then goes
@@ -93,6 +100,54 @@ extern "C"
         __libc_free (pointer);
     }
 }
+#elif LEDRA_COUNT_ALLOCATIONS
+// Where the C library's allocator cannot be replaced (Windows), operator new
+// is what is counted.
+void* operator new (std::size_t size)
+{
+    if (countersArmed > 0)
+        ++allocationsOnThisThread;
+
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size)
+{
+    return operator new (size);
+}
+
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (countersArmed > 0)
+        ++allocationsOnThisThread;
+
+    return std::malloc (size == 0 ? 1 : size);
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
+
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
 #endif
 
 namespace testenv
@@ -102,10 +157,32 @@ juce::File useFreshHome()
 {
     auto home = juce::File::createTempFile ("ledra-home");
     home.createDirectory();
+#if JUCE_WINDOWS
+    // The same layout as a Windows profile. The temporary folder moves too
+    // (GetTempPathW reads TMP first), so files the program puts there are
+    // this process's own.
+    const auto appData = home.getChildFile ("AppData/Roaming");
+    const auto temp = home.getChildFile ("AppData/Local/Temp");
+    temp.createDirectory();
+    _putenv_s ("TMP", temp.getFullPathName().toRawUTF8());
+    _putenv_s ("TEMP", temp.getFullPathName().toRawUTF8());
+#else
+    const auto appData = home.getChildFile (".config");
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
+#endif
+    setApplicationDataDirectoryForTests (appData);
     return home;
 }
+
+#if JUCE_WINDOWS
+juce::File windowsTempFolder()
+{
+    WCHAR path[MAX_PATH + 1] {};
+    const auto length = GetTempPathW ((DWORD) juce::numElementsInArray (path), path);
+    return juce::File (juce::String (path, (size_t) length));
+}
+#endif
 
 juce::File dataFolder()
 {
@@ -145,8 +222,10 @@ int findLine (const juce::StringArray& lines, const juce::String& prefix, int fr
 
 void keepAwayFromJack()
 {
+#if JUCE_LINUX || JUCE_BSD
     const auto name = "ledra-no-server-" + juce::String (juce::Random::getSystemRandom().nextInt64());
     setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+#endif
 }
 
 void ignoreXErrors()
@@ -193,6 +272,15 @@ AllocationCounter::AllocationCounter()
 AllocationCounter::~AllocationCounter()
 {
     --countersArmed;
+}
+
+bool AllocationCounter::seesMalloc()
+{
+#if defined(__GLIBC__)
+    return available();
+#else
+    return false;
+#endif
 }
 
 bool AllocationCounter::available()

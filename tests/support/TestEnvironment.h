@@ -7,9 +7,15 @@
 namespace testenv
 {
 
-/** Points HOME (and so the log and settings folder) at a fresh private folder
-    for this process, so tests never touch a user's files or each other's. */
+/** Gives this process a fresh private home folder holding the log and
+    settings folder (and HOME on Linux, the temporary folder on Windows), so
+    tests never touch a user's files or each other's. */
 juce::File useFreshHome();
+
+#if JUCE_WINDOWS
+/** The temporary folder as Windows reports it (GetTempPathW). */
+juce::File windowsTempFolder();
+#endif
 
 /** The current home folder's program data folder. */
 juce::File dataFolder();
@@ -51,6 +57,10 @@ public:
 
     /** False in sanitizer builds, which keep their own allocator. */
     static bool available();
+
+    /** True where malloc and its kin are counted as well as operator new
+        (glibc); elsewhere only operator new is. */
+    static bool seesMalloc();
 
 private:
     long start = 0;

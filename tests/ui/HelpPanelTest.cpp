@@ -1,4 +1,5 @@
 #include "ui/HelpPanel.h"
+#include "TestEnvironment.h"
 #include "UiTestSupport.h"
 #include "app/Log.h"
 
@@ -347,11 +348,12 @@ TEST_F (HelpPanelTest, ShowLogFileRevealsTheFolderUntilTheLogExistsThenTheFile)
 TEST_F (HelpPanelTest, LicenceCopyIsPrivateAndRewrittenAndOpenedOnEveryClick)
 {
 #if JUCE_WINDOWS
-    EXPECT_EQ (ledra::HelpPanel::licenceCopyFolder(), juce::File::getSpecialLocation (juce::File::tempDirectory));
+    // The user's own temporary folder; it always exists.
+    EXPECT_EQ (ledra::HelpPanel::licenceCopyFolder(), testenv::windowsTempFolder());
+    const auto copy = licenceCopy();
 #else
     // Not the shared temporary folder, where another user could plant the file.
     EXPECT_EQ (ledra::HelpPanel::licenceCopyFolder(), getDataFolder());
-#endif
 
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto tempCopy = temp.getChildFile ("Ledra LICENSE.txt");
@@ -360,6 +362,7 @@ TEST_F (HelpPanelTest, LicenceCopyIsPrivateAndRewrittenAndOpenedOnEveryClick)
 
     const auto copy = licenceCopy();
     ASSERT_FALSE (copy.getParentDirectory().exists()) << "the click creates the folder";
+#endif
 
     release (area (Link::licence).getCentre());
     ASSERT_EQ (launcher.launches.size(), 1u);
@@ -386,6 +389,9 @@ TEST_F (HelpPanelTest, LicenceCopyIsPrivateAndRewrittenAndOpenedOnEveryClick)
 
 TEST_F (HelpPanelTest, LicenceReplacesALinkPlantedInPlaceOfTheCopyInsteadOfWritingThroughIt)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "Linux only: on Windows the copy goes to the user's own temporary folder, where no one else can plant a link (and Wine cannot make one)";
+#endif
     const auto copy = licenceCopy();
     const auto victim = copy.getParentDirectory().getSiblingFile ("victim.txt");
     ASSERT_TRUE (copy.getParentDirectory().createDirectory());
@@ -414,9 +420,7 @@ TEST_F (HelpPanelTest, LicenceFallsBackToRevealingAndGivesUpQuietly)
     const Case cases[] = {
         {"opens", true, false, {Launch::open}},
         {"cannot open: reveals the copy", false, false, {Launch::open, Launch::reveal}},
-#if ! JUCE_WINDOWS
         {"cannot write: nothing", true, true, {}},
-#endif
     };
 
     const auto folder = ledra::HelpPanel::licenceCopyFolder();

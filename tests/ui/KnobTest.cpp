@@ -184,7 +184,12 @@ TEST (Knob, SizesFontAndDragRangeFollowTheDiameter)
         EXPECT_EQ (knob.getPreferredWidth(), c.width);
         EXPECT_EQ (knob.getPreferredHeight(), c.height);
         EXPECT_FLOAT_EQ (knob.getValueFont().getHeight(), c.valueFontHeight);
+#if JUCE_WINDOWS
+        // GDI typefaces carry the full font name and no style.
+        EXPECT_EQ (knob.getValueFont().getTypefacePtr()->getName(), "DM Mono Light");
+#else
         EXPECT_EQ (knob.getValueFont().getTypefacePtr()->getStyle(), "Light");
+#endif
         EXPECT_EQ (knob.getMouseDragSensitivity(), c.dragRange);
     }
 }

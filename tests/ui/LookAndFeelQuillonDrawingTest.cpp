@@ -223,7 +223,12 @@ TEST (LookAndFeelQuillonDrawing, PopupMenuItems)
     { return c.getAlpha() > 0; };
 
     // Enabled text at full strength, disabled at half, whether highlighted or not.
+#if JUCE_WINDOWS
+    // GDI's glyph outlines put no stem of these M exactly on the pixel grid.
+    EXPECT_GE (maxAlpha (drawItem (true, false, false, "MMMM")), 245);
+#else
     EXPECT_GE (maxAlpha (drawItem (true, false, false, "MMMM")), 250);
+#endif
     EXPECT_NEAR (maxAlpha (drawItem (false, false, false, "MMMM")), 128, 3);
     EXPECT_NEAR (maxAlpha (drawItem (false, true, false, "MMMM")), 128, 3) << "a disabled item is never highlighted";
 

@@ -22,12 +22,19 @@ Face faceOf (const juce::Font& font)
 ::testing::AssertionResult usesFace (const juce::Font& font, const juce::String& family, const juce::String& style)
 {
     const auto face = faceOf (font);
+#if JUCE_WINDOWS
+    // JUCE's GDI typefaces (a MinGW build has no DirectWrite) are named by the
+    // font's full name, family and style together, and have no style.
+    const Face expected {family + " " + style, {}};
+#else
+    const Face expected {family, style};
+#endif
 
-    if (face.family == family && face.style == style)
+    if (face.family == expected.family && face.style == expected.style)
         return ::testing::AssertionSuccess();
 
     return ::testing::AssertionFailure() << "font uses \"" << face.family << "\" \"" << face.style
-                                         << "\", expected \"" << family << "\" \"" << style << "\"";
+                                         << "\", expected \"" << expected.family << "\" \"" << expected.style << "\"";
 }
 } // namespace
 

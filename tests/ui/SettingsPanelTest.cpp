@@ -205,7 +205,14 @@ TEST (SettingsPanel, PaintsAMutedCaptionOverAFullWidthRule)
     const auto captionFont = laf.getUIFont (12.0f, 400).withExtraKerningFactor (0.1f);
     const float captionWidth = ledra::textWidth (captionFont, "AUDIO SETTINGS");
 
-    for (const int w : {500, 120})
+#if JUCE_WINDOWS
+    // GDI's hinted Inter sets the caption narrower (87 px): 120 would fit it.
+    const int narrow = 100;
+#else
+    const int narrow = 120;
+#endif
+
+    for (const int w : {500, narrow})
     {
         SCOPED_TRACE ("width " + juce::String (w));
         panel.setSize (w, 316);
