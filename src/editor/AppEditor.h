@@ -100,6 +100,7 @@ private:
     // Drawing kept between paints: they depend on nothing that changes.
     WarningsSection warnings;
     PadImages padImages;
+    juce::TooltipWindow tooltips {this};
     juce::Font titleFont;
     float titleMarkWidth = 0.0f, titleNameWidth = 0.0f;
 

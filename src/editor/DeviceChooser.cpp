@@ -4,7 +4,25 @@ namespace ledra
 {
 
 DeviceChooser::DeviceChooser (juce::ComboBox& box)
-    : comboBox (box) {}
+    : comboBox (box)
+{
+    comboBox.addListener (this);
+}
+
+DeviceChooser::~DeviceChooser()
+{
+    comboBox.removeListener (this);
+}
+
+void DeviceChooser::comboBoxChanged (juce::ComboBox*)
+{
+    updateTooltip();
+}
+
+void DeviceChooser::updateTooltip()
+{
+    comboBox.setTooltip (comboBox.getSelectedId() > 1 ? comboBox.getText() : juce::String());
+}
 
 void DeviceChooser::show (const juce::Array<juce::MidiDeviceInfo>& list, const std::function<bool (const juce::MidiDeviceInfo&)>& isCurrent)
 {
@@ -34,6 +52,8 @@ void DeviceChooser::show (const juce::Array<juce::MidiDeviceInfo>& list, const s
 
     if (comboBox.getSelectedId() != selected)
         comboBox.setSelectedId (selected, juce::dontSendNotification);
+
+    updateTooltip();
 }
 
 DeviceChooser::Choice DeviceChooser::chosen (juce::MidiDeviceInfo& device) const

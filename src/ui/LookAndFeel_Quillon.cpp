@@ -312,6 +312,22 @@ juce::Font LookAndFeel_Quillon::getLabelFont (juce::Label& label)
     return getUIFont (height, weightOf (own)).withExtraKerningFactor (own.getExtraKerningFactor());
 }
 
+void LookAndFeel_Quillon::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (dynamic_cast<juce::ComboBox*> (label.getParentComponent()) == nullptr || label.isBeingEdited())
+    {
+        juce::LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+
+    const auto font = getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
+    g.setFont (font);
+    g.drawText (elideInTheMiddle (font, label.getText(), (float) area.getWidth()), area, label.getJustificationType(), false);
+}
+
 void LookAndFeel_Quillon::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
                                             float sliderPos, float minSliderPos, float maxSliderPos,
                                             juce::Slider::SliderStyle style, juce::Slider& slider)

@@ -55,6 +55,10 @@ public:
         Inter face it was given, else 500 for a bold font and 400 for others. */
     juce::Font getLabelFont (juce::Label& label) override;
 
+    /** A combo box's text is never squeezed: a name too long for the box is
+        cut in the middle (see elideInTheMiddle). Other labels as the base class. */
+    void drawLabel (juce::Graphics& g, juce::Label& label) override;
+
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
                            float sliderPos, float minSliderPos, float maxSliderPos,
                            juce::Slider::SliderStyle style, juce::Slider& slider) override;
