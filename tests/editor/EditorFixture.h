@@ -43,6 +43,12 @@ protected:
     void startEditor()
     {
         startWindow();
+        attachToEditor();
+    }
+
+    /** Finds the window's editor and stops its timer: the test ticks it. */
+    void attachToEditor()
+    {
         auto* content = dynamic_cast<AppWindow::ContentComponent*> (window->getContentComponent());
         ASSERT_NE (content, nullptr);
         editor = dynamic_cast<ledra::AppEditor*> (content->getEditor());
@@ -51,10 +57,10 @@ protected:
         probe->stopTimer();
     }
 
-    /** The editor as it would be on screen now. */
-    juce::Image snapshot()
+    /** The editor as it would be on screen now, painted whole at a display scale. */
+    juce::Image snapshot (float scale = 1.0f)
     {
-        return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
     }
 
     juce::MouseEvent mouseAt (float x, float y) { return uitest::mouseAt (*editor, {x, y}); }
