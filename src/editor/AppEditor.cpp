@@ -89,6 +89,8 @@ AppEditor::AppEditor (AppProcessor& processorToEdit)
     if (auto* parameter = appProcessor.parameters.getParameter (ParameterIds::monoSum))
         monoAttachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, monoButton);
 
+    addAndMakeVisible (statusLine);
+
     updateTabs();
     showPreview();
     resized();
@@ -125,7 +127,10 @@ void AppEditor::resized()
     audioTab.setBounds (left, 0, half, tabHeight);
     mcuTab.setBounds (left + half, 0, rest - half, tabHeight);
 
+    // The status line runs along the bottom of the preview, in the margin
+    // below the selectors, where it moves nothing else.
     const auto geometry = PreviewGeometry::forEditor (width, height);
+    statusLine.setBounds (geometry.area.getX(), geometry.area.getBottom() - 2, geometry.area.getWidth(), std::max (0, height - geometry.area.getBottom()));
 
     if (geometry.visible)
         for (int j = 0; j < 4; ++j)
@@ -179,7 +184,8 @@ void AppEditor::resized()
 //==============================================================================
 void AppEditor::paint (juce::Graphics& g)
 {
-    // Most paints cover a few pads: parts outside the clip region are skipped.
+    // Most paints cover a few pads or the status line: parts outside the
+    // clip region are skipped.
     const int height = getHeight();
     g.fillAll (Palette::paper);
 
@@ -351,8 +357,9 @@ void AppEditor::timerCallback()
     if (mode == dawMode)
         refreshPortList();
 
-    // Repaints only the pads that changed, if any did.
+    // Each of these repaints only what changed, if anything did.
     showPreview();
+    statusLine.show (DeviceStatus::of (appProcessor));
 }
 
 void AppEditor::showPreview()

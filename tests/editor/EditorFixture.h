@@ -25,6 +25,7 @@ public:
     juce::TextButton& audioSettingsButton() { return editor.audioSettingsButton; }
     ModeTab& audioTab() { return editor.audioTab; }
     ModeTab& mcuTab() { return editor.mcuTab; }
+    StatusLine& statusLine() { return editor.statusLine; }
     juce::Rectangle<int> warningsArea() const { return editor.warningsArea; }
     juce::Rectangle<float> moreHelpArea() const { return editor.moreHelpArea; }
     juce::Rectangle<float> orientationArea (int j) const { return editor.orientationAreas[(size_t) j]; }

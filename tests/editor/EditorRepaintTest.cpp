@@ -96,6 +96,7 @@ TEST_F (EditorRepaint, EachChangeRepaintsItsOwnAreaAndMatchesAWholePaint)
     const juce::Rectangle<int> whole (0, 0, 640, 445);
 
     startInMode (ledra::dawMode);
+    const auto statusArea = probe->statusLine().getBounds();
     const auto knobArea = [this]
     { return probe->boostKnob().getBounds(); };
 
@@ -110,6 +111,9 @@ TEST_F (EditorRepaint, EachChangeRepaintsItsOwnAreaAndMatchesAWholePaint)
              processor().dawPreview[0] = 0;
          },
          pad (0, 0)},
+        {"the DAW's port falls quiet", [this]
+         { nowMs = nowMs + 3000.0; },
+         statusArea},
         {"the orientation", [this]
          { setParameter (ledra::ParameterIds::orientation, 2.0f); },
          geometry.area},
@@ -118,7 +122,7 @@ TEST_F (EditorRepaint, EachChangeRepaintsItsOwnAreaAndMatchesAWholePaint)
          whole},
         {"the left channel's level", [this]
          { processor().meter.channels[0].level = 1.0f; },
-         pad (0, 3).getUnion (pad (7, 3))},
+         pad (0, 3).getUnion (pad (7, 3)).getUnion (statusArea)},
         {"the boost", [this]
          { probe->boostKnob().setValue (12.0, juce::sendNotificationSync); },
          knobArea()},
@@ -130,6 +134,7 @@ TEST_F (EditorRepaint, EachChangeRepaintsItsOwnAreaAndMatchesAWholePaint)
     for (const float scale : {1.0f, 2.0f})
     {
         SCOPED_TRACE ("scale " + juce::String (scale));
+        ASSERT_TRUE (port.input->send ({0xB0, 0x7F, 0x00})); // heard: the port is not quiet
         setMode (ledra::dawMode);
         processor().dawPreview.fill (0);
         processor().meter.channels[0].level = 0.0f;
@@ -191,7 +196,8 @@ TEST_F (EditorRepaint, EveryPartIsDrawnAtTheDisplayScale)
             const auto codes = mode == ledra::dawMode ? processor().dawPreview : std::array<ledra::PadCode, ledra::gridCells> {};
             const auto preview = drawnAlone (scale, [&] (juce::Graphics& g)
                                              { ledra::paintGridPreview (g, geometry, 0, codes); });
-            EXPECT_EQ (firstDifference (screen, preview, scaled (geometry.area, scale)), "") << "preview";
+            const auto previewArea = geometry.area.withBottom (probe->statusLine().getY());
+            EXPECT_EQ (firstDifference (screen, preview, scaled (previewArea, scale)), "") << "preview";
 
             // The controls of the column, each painted on its own over paper.
             for (auto* control : editor->getChildren())
