@@ -34,47 +34,45 @@ protected:
     }
 };
 
+// The audio's part depends on the machine (a JACK server may be running);
+// it is tested on its own below.
 TEST_F (StatusLineStates, LaunchpadStatesInAudioMode)
 {
+    const auto launchpadPart = [this]
+    { return status().upToFirstOccurrenceOf (dot, false, false); };
+
     startEditor();
-    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "No audio input");
+    EXPECT_EQ (launchpadPart(), "No Launchpad chosen");
     auto& recorder = RepaintRecorder::installOn (*editor, 1.0f);
     recorder.catchUp();
-    recorder.takeRepainted();
 
     // Plugged in and chosen: taken over.
     auto lp = world.addLaunchpad (launchpadName, "lp-1");
     tickThroughListCheck();
     probe->tick();
-    recorder.takeRepainted();
     probe->launchpadSelector().setSelectedId (2, juce::sendNotificationSync);
     ASSERT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
-    EXPECT_EQ (status(), "Launchpad taken over" + dot + "No audio input");
+    EXPECT_EQ (launchpadPart(), "Launchpad taken over");
 
-    // Unplugged: lost, and waiting for it.
+    // Unplugged: lost, and waiting for it; only the line and the chooser change.
     recorder.takeRepainted();
     world.unplug ("lp-1");
     tickThroughListCheck();
-    EXPECT_EQ (status(), "Launchpad lost, waiting for it" + dot + "No audio input");
-
+    EXPECT_EQ (launchpadPart(), "Launchpad lost, waiting for it");
     const auto repainted = recorder.takeRepainted();
+    EXPECT_FALSE (repainted.isEmpty());
     EXPECT_TRUE (probe->statusLine().getBounds().getUnion (probe->launchpadSelector().getBounds()).contains (repainted.getBounds()));
 
     // Back under a new identifier: taken over again.
     world.replug ("lp-1");
     tickThroughListCheck();
     tick (2);
-    EXPECT_EQ (status(), "Launchpad taken over" + dot + "No audio input");
+    EXPECT_EQ (launchpadPart(), "Launchpad taken over");
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
-
-    // Audio that moves the meter has arrived.
-    recorder.takeRepainted();
-    processor().meter.channels[1].level = 0.01f;
-    EXPECT_EQ (status(), "Launchpad taken over" + dot + "Audio arriving");
 
     // Chosen away: none.
     probe->launchpadSelector().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Audio arriving");
+    EXPECT_EQ (launchpadPart(), "No Launchpad chosen");
 }
 
 TEST_F (StatusLineStates, PortStatesInDawMode)
