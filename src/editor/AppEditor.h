@@ -103,7 +103,6 @@ private:
     WarningsSection warnings;
     ShownPreview preview;
     StatusLine statusLine {lookAndFeel};
-    juce::TooltipWindow tooltips {this};
     juce::Font titleFont;
     float titleMarkWidth = 0.0f, titleNameWidth = 0.0f;
 

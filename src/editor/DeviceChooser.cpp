@@ -7,11 +7,24 @@ DeviceChooser::DeviceChooser (juce::ComboBox& box)
     : comboBox (box)
 {
     comboBox.addListener (this);
+    comboBox.addMouseListener (this, false);
 }
 
 DeviceChooser::~DeviceChooser()
 {
+    comboBox.removeMouseListener (this);
     comboBox.removeListener (this);
+}
+
+void DeviceChooser::mouseEnter (const juce::MouseEvent&)
+{
+    if (tooltips == nullptr && comboBox.getParentComponent() != nullptr)
+        tooltips = std::make_unique<juce::TooltipWindow> (comboBox.getParentComponent());
+}
+
+void DeviceChooser::mouseExit (const juce::MouseEvent&)
+{
+    tooltips.reset();
 }
 
 void DeviceChooser::comboBoxChanged (juce::ComboBox*)

@@ -219,6 +219,15 @@ TEST_F (EditorChoosers, LongNamesStayReadable)
 
     box.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (box.getTooltip(), daw);
+
+    // The tooltip's window, which polls the mouse, is there only while the pointer is on the box.
+    auto& chooser = probe->launchpadChooser();
+    EXPECT_EQ (chooser.tooltipWindow(), nullptr);
+    chooser.mouseEnter (uitest::mouseAt (box, {20.0f, 10.0f}));
+    ASSERT_NE (chooser.tooltipWindow(), nullptr);
+    EXPECT_EQ (chooser.tooltipWindow()->getParentComponent(), editor);
+    chooser.mouseExit (uitest::mouseAt (box, {20.0f, 40.0f}));
+    EXPECT_EQ (chooser.tooltipWindow(), nullptr);
     const auto dawShown = textOf();
 
     // The ends differ on screen.

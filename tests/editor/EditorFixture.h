@@ -15,6 +15,7 @@ public:
 
     juce::ComboBox& launchpadSelector() { return editor.launchpadSelector; }
     juce::ComboBox& portSelector() { return editor.portSelector; }
+    DeviceChooser& launchpadChooser() { return editor.launchpadChooser; }
     juce::ComboBox& styleSelector() { return editor.styleSelector; }
     juce::Label& launchpadLabel() { return editor.launchpadLabel; }
     juce::Label& portLabel() { return editor.portLabel; }
