@@ -184,8 +184,8 @@ void AppEditor::resized()
 //==============================================================================
 void AppEditor::paint (juce::Graphics& g)
 {
-    // Most paints cover a few pads or the status line: parts outside the
-    // clip region are skipped.
+    // Most paints cover a few pads or the status line: what lies outside the
+    // clip region is skipped.
     const int height = getHeight();
     g.fillAll (Palette::paper);
 

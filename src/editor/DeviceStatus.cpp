@@ -91,9 +91,9 @@ bool DeviceStatus::operator== (const DeviceStatus& other) const noexcept
     return inDawMode == other.inDawMode && launchpad == other.launchpad && audio == other.audio && port == other.port;
 }
 
-std::vector<DeviceStatus::Part> DeviceStatus::parts() const
+std::vector<DeviceStatus::Phrase> DeviceStatus::phrases() const
 {
-    std::vector<Part> result;
+    std::vector<Phrase> result;
 
     switch (launchpad)
     {
@@ -155,8 +155,8 @@ juce::String DeviceStatus::text() const
 {
     juce::StringArray texts;
 
-    for (const auto& part : parts())
-        texts.add (part.text);
+    for (const auto& phrase : phrases())
+        texts.add (phrase.text);
 
     return texts.joinIntoString (separator);
 }

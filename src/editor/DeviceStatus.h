@@ -53,7 +53,7 @@ struct DeviceStatus
     bool operator== (const DeviceStatus& other) const noexcept;
     bool operator!= (const DeviceStatus& other) const noexcept { return ! operator== (other); }
 
-    /** How a part reads: nothing chosen, working, or needing attention. */
+    /** How a phrase reads: nothing chosen, working, or needing attention. */
     enum class Tone
     {
         idle,
@@ -61,16 +61,16 @@ struct DeviceStatus
         attention
     };
 
-    struct Part
+    struct Phrase
     {
         juce::String text;
         Tone tone;
     };
 
-    /** The Launchpad's part, then the audio's (Audio mode) or the port's (DAW mode). */
-    std::vector<Part> parts() const;
+    /** The Launchpad's phrase, then the audio's (Audio mode) or the port's (DAW mode). */
+    std::vector<Phrase> phrases() const;
 
-    /** The parts as one line of text. */
+    /** The phrases as one line of text. */
     juce::String text() const;
 
     static const juce::String separator;

@@ -38,7 +38,7 @@ void StatusLine::paint (juce::Graphics& g)
         return;
 
     const auto font = getFont();
-    const auto parts = shown.parts();
+    const auto phrases = shown.phrases();
     const auto colourOf = [] (DeviceStatus::Tone tone)
     {
         switch (tone)
@@ -56,14 +56,14 @@ void StatusLine::paint (juce::Graphics& g)
 
     float lineWidth = 0.0f;
 
-    for (size_t i = 0; i < parts.size(); ++i)
-        lineWidth += font.getStringWidthFloat (parts[i].text) + (i > 0 ? font.getStringWidthFloat (DeviceStatus::separator) : 0.0f);
+    for (size_t i = 0; i < phrases.size(); ++i)
+        lineWidth += font.getStringWidthFloat (phrases[i].text) + (i > 0 ? font.getStringWidthFloat (DeviceStatus::separator) : 0.0f);
 
     float x = ((float) getWidth() - lineWidth) * 0.5f;
     const float baseline = ((float) getHeight() - font.getHeight()) * 0.5f + font.getAscent();
     juce::GlyphArrangement glyphs;
 
-    for (size_t i = 0; i < parts.size(); ++i)
+    for (size_t i = 0; i < phrases.size(); ++i)
     {
         if (i > 0)
         {
@@ -75,10 +75,10 @@ void StatusLine::paint (juce::Graphics& g)
         }
 
         glyphs.clear();
-        glyphs.addLineOfText (font, parts[i].text, x, baseline);
-        g.setColour (colourOf (parts[i].tone));
+        glyphs.addLineOfText (font, phrases[i].text, x, baseline);
+        g.setColour (colourOf (phrases[i].tone));
         glyphs.draw (g);
-        x += font.getStringWidthFloat (parts[i].text);
+        x += font.getStringWidthFloat (phrases[i].text);
     }
 }
 

@@ -9,7 +9,7 @@ namespace ledra
 
 class LookAndFeel_Quillon;
 
-/** One short line that says what state the devices are in: each part in the
+/** One short line that says what state the devices are in: each phrase in the
     colour of its tone (accent when working, ink when it needs attention,
     muted when nothing is chosen), centred. It repaints only when the status
     it is given differs from the one it shows. */

@@ -19,7 +19,7 @@ const auto geometry = ledra::PreviewGeometry::forEditor (640, 445);
     return ::testing::AssertionSuccess();
 }
 
-/** A paper-coloured picture of an editor-sized area with one part drawn at a scale. */
+/** A paper-coloured picture of an editor-sized area with one piece drawn at a scale. */
 juce::Image drawnAlone (float scale, const std::function<void (juce::Graphics&)>& paint)
 {
     juce::Image image (juce::Image::RGB, juce::roundToInt (640 * scale), juce::roundToInt (445 * scale), true);
@@ -163,9 +163,9 @@ TEST_F (EditorRepaint, EachChangeRepaintsItsOwnAreaAndMatchesAWholePaint)
 }
 
 // The warnings, the pads and the controls were once kept as 1x pictures and
-// stretched on scaled screens: at every scale each part of the editor's
-// picture is what drawing that part alone at that scale gives.
-TEST_F (EditorRepaint, EveryPartIsDrawnAtTheDisplayScale)
+// stretched on scaled screens: at every scale each piece of the editor's
+// picture is what drawing that piece alone at that scale gives.
+TEST_F (EditorRepaint, EveryPieceIsDrawnAtTheDisplayScale)
 {
     startInMode (ledra::dawMode);
 

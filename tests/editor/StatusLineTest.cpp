@@ -34,15 +34,15 @@ protected:
     }
 };
 
-// The audio's part depends on the machine (a JACK server may be running);
+// The audio's phrase depends on the machine (a JACK server may be running);
 // it is tested on its own below.
 TEST_F (StatusLineStates, LaunchpadStatesInAudioMode)
 {
-    const auto launchpadPart = [this]
+    const auto launchpadPhrase = [this]
     { return status().upToFirstOccurrenceOf (dot, false, false); };
 
     startEditor();
-    EXPECT_EQ (launchpadPart(), "No Launchpad chosen");
+    EXPECT_EQ (launchpadPhrase(), "No Launchpad chosen");
     auto& recorder = RepaintRecorder::installOn (*editor, 1.0f);
     recorder.catchUp();
 
@@ -52,13 +52,13 @@ TEST_F (StatusLineStates, LaunchpadStatesInAudioMode)
     probe->tick();
     probe->launchpadSelector().setSelectedId (2, juce::sendNotificationSync);
     ASSERT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
-    EXPECT_EQ (launchpadPart(), "Launchpad taken over");
+    EXPECT_EQ (launchpadPhrase(), "Launchpad taken over");
 
     // Unplugged: lost, and waiting for it; only the line and the chooser change.
     recorder.takeRepainted();
     world.unplug ("lp-1");
     tickThroughListCheck();
-    EXPECT_EQ (launchpadPart(), "Launchpad lost, waiting for it");
+    EXPECT_EQ (launchpadPhrase(), "Launchpad lost, waiting for it");
     const auto repainted = recorder.takeRepainted();
     EXPECT_FALSE (repainted.isEmpty());
     EXPECT_TRUE (probe->statusLine().getBounds().getUnion (probe->launchpadSelector().getBounds()).contains (repainted.getBounds()));
@@ -67,12 +67,12 @@ TEST_F (StatusLineStates, LaunchpadStatesInAudioMode)
     world.replug ("lp-1");
     tickThroughListCheck();
     tick (2);
-    EXPECT_EQ (launchpadPart(), "Launchpad taken over");
+    EXPECT_EQ (launchpadPhrase(), "Launchpad taken over");
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
 
     // Chosen away: none.
     probe->launchpadSelector().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (launchpadPart(), "No Launchpad chosen");
+    EXPECT_EQ (launchpadPhrase(), "No Launchpad chosen");
 }
 
 TEST_F (StatusLineStates, PortStatesInDawMode)
