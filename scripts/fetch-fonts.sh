@@ -32,7 +32,7 @@ fetch() { # package version integrity "src=dst ..."
 
 fetch @expo-google-fonts/inter 0.4.2 \
   'sha512-syfiImMaDmq7cFi0of+waE2M4uSCyd16zgyWxdPOY7fN2VBmSLKEzkfbZgeOjJq61kSqPBNNtXjggiQiSD6gMQ==' \
-  "Inter_400Regular.ttf=Inter-Regular.ttf Inter_500Medium.ttf=Inter-Medium.ttf"
+  "Inter_400Regular.ttf=Inter-Regular.ttf Inter_500Medium.ttf=Inter-Medium.ttf Inter_600SemiBold.ttf=Inter-SemiBold.ttf"
 fetch @expo-google-fonts/dm-mono 0.4.2 \
   'sha512-loMaZOkQRs1r7yt4rN39zcr9e0J+smwnSx929yuODkuiPfsY4PaW18C9SEZ0BvXfcBKoRhatGoIBl8V2MOYVPQ==' \
   "DMMono_300Light.ttf=DMMono-Light.ttf DMMono_400Regular.ttf=DMMono-Regular.ttf"

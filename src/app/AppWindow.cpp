@@ -86,6 +86,7 @@ AppWindow::AppWindow (MidiDevices& devices, Clock clockToUse)
         processor->midiDevices = &midiDevices;
         processor->deviceLists = &deviceWatch.lists;
         processor->launchpad = &launchpad;
+        processor->mcuPort = &mcuPort;
         processor->openAudioSettings = [this]
         { SettingsPanel::showDialog (pluginHolder->deviceManager); };
         processor->reopenMcuPort = [this]

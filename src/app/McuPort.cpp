@@ -41,6 +41,7 @@ McuPort::~McuPort()
 bool McuPort::open (const juce::String& name)
 {
     close();
+    refusedLaunchpadPort = false;
 
     if (name.isEmpty())
         return false;
@@ -54,6 +55,7 @@ bool McuPort::open (const juce::String& name)
             if (device.identifier == launchpadId && device.name == name)
             {
                 logLine ("BLOCKED: refusing to open \"" + name + juce::String::fromUTF8 ("\" as MCU port \xe2\x80\x94 it is already the Launchpad output device."));
+                refusedLaunchpadPort = true;
                 return false;
             }
         }
@@ -69,6 +71,8 @@ bool McuPort::open (const juce::String& name)
         if (input != nullptr)
         {
             probeRemaining.store (probeMessages);
+            openedAtMs = clock();
+            lastInboundMs.store (openedAtMs - 1.0); // nothing heard yet
             input->start();
             logLine ("MCU input opened: " + device.name);
         }
@@ -111,10 +115,22 @@ void McuPort::close()
     answerFailureLogged = false;
 }
 
+double McuPort::quietMs() const
+{
+    return clock() - std::max (openedAtMs, lastInboundMs.load (std::memory_order_relaxed));
+}
+
+bool McuPort::heardSinceOpen() const
+{
+    return lastInboundMs.load (std::memory_order_relaxed) >= openedAtMs;
+}
+
 void McuPort::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
+    const double now = clock();
     recordInboundMidi (message);
     inboundCount.fetch_add (1);
+    lastInboundMs.store (now, std::memory_order_relaxed);
 
     const auto* data = message.getRawData();
     const int size = message.getRawDataSize();
@@ -144,7 +160,7 @@ void McuPort::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessa
     if (size == (int) deviceQuery.size() && std::equal (deviceQuery.begin(), deviceQuery.end(), data))
         queryReceived = true; // answered from the message thread, where everything is sent
 
-    mcuState.handleMessage (data, size, clock());
+    mcuState.handleMessage (data, size, now);
 }
 
 void McuPort::answerDeviceQuery()

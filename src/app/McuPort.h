@@ -37,6 +37,14 @@ public:
 
     bool isOpen() const noexcept { return input != nullptr; }
 
+    /** For the window's status line: the last open refused the name as the
+        Launchpad's own port; milliseconds on the clock since the DAW last
+        sent anything (since the port opened, if nothing came since); and
+        whether anything came since it opened. */
+    bool refusedLaunchpadPort = false;
+    double quietMs() const;
+    bool heardSinceOpen() const;
+
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     /** Message thread, every tick: answers a device query that arrived, once. */
@@ -60,6 +68,8 @@ private:
     ledra::McuMeterState& mcuState;
     Clock clock;
     bool answerFailureLogged = false;
+    double openedAtMs = 0.0;
+    std::atomic<double> lastInboundMs {0.0}; // written on the MIDI thread
 
     JUCE_DECLARE_NON_COPYABLE (McuPort)
 };

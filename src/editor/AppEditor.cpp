@@ -31,8 +31,7 @@ AppEditor::AppEditor (AppProcessor& processorToEdit)
     titleMarkWidth = textWidth (titleFont, "\\");
     titleNameWidth = textWidth (titleFont, "Ledra");
 
-    // Paper covers every pixel, so nothing behind the editor needs painting
-    // on the 16 ms repaints.
+    // Paper covers every pixel, so nothing behind the editor needs painting.
     setOpaque (true);
     setSize (editorWidth, editorHeight);
 
@@ -90,12 +89,11 @@ AppEditor::AppEditor (AppProcessor& processorToEdit)
     if (auto* parameter = appProcessor.parameters.getParameter (ParameterIds::monoSum))
         monoAttachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, monoButton);
 
-    // The whole editor is repainted every tick for the preview; the controls
-    // keep a picture of themselves and redraw only when they change.
-    for (auto* child : getChildren())
-        child->setBufferedToImage (true);
+    addAndMakeVisible (statusLine);
 
     updateTabs();
+    showPreview();
+    resized();
     startTimer (16);
 }
 
@@ -129,6 +127,15 @@ void AppEditor::resized()
     audioTab.setBounds (left, 0, half, tabHeight);
     mcuTab.setBounds (left + half, 0, rest - half, tabHeight);
 
+    // The status line runs along the bottom of the preview, in the margin
+    // below the selectors, where it moves nothing else.
+    const auto geometry = PreviewGeometry::forEditor (width, height);
+    statusLine.setBounds (geometry.area.getX(), geometry.area.getBottom() - 2, geometry.area.getWidth(), std::max (0, height - geometry.area.getBottom()));
+
+    if (geometry.visible)
+        for (int j = 0; j < 4; ++j)
+            orientationAreas[(size_t) j] = OrientationSelector::hitArea (j, geometry);
+
     juce::Rectangle<int> column (14, 51, 164, std::max (0, height - 65));
 
     const auto pair = [&column] (juce::Component& label, juce::Component& control)
@@ -146,10 +153,14 @@ void AppEditor::resized()
         pair (portLabel, portSelector);
         column.removeFromTop (8);
         warningsArea = column;
+        warnings.setArea (warningsArea, lookAndFeel);
+        moreHelpArea = warnings.linkArea();
         return;
     }
 
     warningsArea = {};
+    warnings.setArea (warningsArea, lookAndFeel);
+    moreHelpArea = {};
     column.removeFromTop (14);
     pair (styleLabel, styleSelector);
 
@@ -173,25 +184,30 @@ void AppEditor::resized()
 //==============================================================================
 void AppEditor::paint (juce::Graphics& g)
 {
+    // Most paints cover a few pads or the status line: what lies outside the
+    // clip region is skipped.
     const int height = getHeight();
     g.fillAll (Palette::paper);
 
-    const juce::String mark ("\\"), name ("Ledra");
-    const float markWidth = titleMarkWidth, nameWidth = titleNameWidth;
-    const float x0 = ((float) headerWidth - (markWidth + 2.0f + nameWidth)) / 2.0f;
-    g.setFont (titleFont);
-    g.setColour (Palette::accent);
-    g.drawText (mark, juce::Rectangle<float> (x0, 0.0f, markWidth + 1.0f, 36.0f), juce::Justification::centredLeft, false);
-    g.setColour (Palette::ink);
-    g.drawText (name, juce::Rectangle<float> (x0 + markWidth + 2.0f, 0.0f, nameWidth + 4.0f, 36.0f), juce::Justification::centredLeft, false);
+    if (g.clipRegionIntersects ({0, 0, headerWidth, tabBarHeight}))
+    {
+        const juce::String mark ("\\"), name ("Ledra");
+        const float markWidth = titleMarkWidth, nameWidth = titleNameWidth;
+        const float x0 = ((float) headerWidth - (markWidth + 2.0f + nameWidth)) / 2.0f;
+        g.setFont (titleFont);
+        g.setColour (Palette::accent);
+        g.drawText (mark, juce::Rectangle<float> (x0, 0.0f, markWidth + 1.0f, 36.0f), juce::Justification::centredLeft, false);
+        g.setColour (Palette::ink);
+        g.drawText (name, juce::Rectangle<float> (x0 + markWidth + 2.0f, 0.0f, nameWidth + 4.0f, 36.0f), juce::Justification::centredLeft, false);
+    }
 
     g.setColour (Palette::rule);
     g.fillRect (headerWidth, 37, 1, height - 37);
 
-    moreHelpArea = warnings.paint (g, warningsArea, lookAndFeel);
+    if (g.clipRegionIntersects (warnings.getArea()))
+        warnings.paint (g);
 
-    const auto geometry = PreviewGeometry::forEditor (getWidth(), height);
-    paintGridPreview (g, geometry, appProcessor.intParameter (ParameterIds::orientation), previewCodes(), orientationAreas, padImages);
+    paintGridPreview (g, PreviewGeometry::forEditor (getWidth(), height), preview.orientation(), preview.codes());
 }
 
 std::array<PadCode, gridCells> AppEditor::previewCodes() const
@@ -341,7 +357,14 @@ void AppEditor::timerCallback()
     if (mode == dawMode)
         refreshPortList();
 
-    repaint();
+    // Each of these repaints only what changed, if anything did.
+    showPreview();
+    statusLine.show (DeviceStatus::of (appProcessor));
+}
+
+void AppEditor::showPreview()
+{
+    preview.show (previewCodes(), appProcessor.intParameter (ParameterIds::orientation), PreviewGeometry::forEditor (getWidth(), getHeight()), *this);
 }
 
 void AppEditor::updateModeControls (int mode, int style)
@@ -377,6 +400,7 @@ void AppEditor::updateModeControls (int mode, int style)
     }
 
     resized();
+    repaint();
 }
 
 void AppEditor::updateTabs()
@@ -430,7 +454,6 @@ void AppEditor::mouseUp (const juce::MouseEvent& event)
         if (orientationAreas[(size_t) j].contains (position))
         {
             setParameterValue (ParameterIds::orientation, OrientationSelector::all()[(size_t) j].orientation);
-            repaint();
             return;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "editor/DeviceChooser.h"
 #include "editor/GridPreview.h"
+#include "editor/StatusLine.h"
 #include "editor/WarningsSection.h"
 #include "grid/PadCode.h"
 #include "ui/Knob.h"
@@ -22,9 +23,10 @@ namespace ledra
 class AppProcessor;
 
 /** The whole window content: the mode tabs, the Launchpad and virtual-port
-    choosers, the audio controls, the warnings in MCU mode and a live preview
-    of the grid with the orientation selectors. It follows the parameters and
-    the device lists by polling every 16 ms. */
+    choosers, the audio controls, the warnings in MCU mode, a live preview
+    of the grid with the orientation selectors and a line on the devices'
+    state. It follows the parameters, the device lists and the devices'
+    state by polling every 16 ms, and repaints only what changed. */
 class AppEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -59,6 +61,7 @@ private:
     void portChosen();
     void setParameterValue (const char* id, int value);
     std::array<PadCode, gridCells> previewCodes() const;
+    void showPreview();
     const juce::Array<juce::MidiDeviceInfo>& listedOutputs() const;
     const juce::Array<juce::MidiDeviceInfo>& listedInputs() const;
     int listsGeneration() const;
@@ -97,9 +100,9 @@ private:
     };
     Shown launchpadShown, portShown;
 
-    // Drawing kept between paints: they depend on nothing that changes.
     WarningsSection warnings;
-    PadImages padImages;
+    ShownPreview preview;
+    StatusLine statusLine {lookAndFeel};
     juce::Font titleFont;
     float titleMarkWidth = 0.0f, titleNameWidth = 0.0f;
 

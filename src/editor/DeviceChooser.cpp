@@ -4,7 +4,38 @@ namespace ledra
 {
 
 DeviceChooser::DeviceChooser (juce::ComboBox& box)
-    : comboBox (box) {}
+    : comboBox (box)
+{
+    comboBox.addListener (this);
+    comboBox.addMouseListener (this, false);
+}
+
+DeviceChooser::~DeviceChooser()
+{
+    comboBox.removeMouseListener (this);
+    comboBox.removeListener (this);
+}
+
+void DeviceChooser::mouseEnter (const juce::MouseEvent&)
+{
+    if (tooltips == nullptr && comboBox.getParentComponent() != nullptr)
+        tooltips = std::make_unique<juce::TooltipWindow> (comboBox.getParentComponent());
+}
+
+void DeviceChooser::mouseExit (const juce::MouseEvent&)
+{
+    tooltips.reset();
+}
+
+void DeviceChooser::comboBoxChanged (juce::ComboBox*)
+{
+    updateTooltip();
+}
+
+void DeviceChooser::updateTooltip()
+{
+    comboBox.setTooltip (comboBox.getSelectedId() > 1 ? comboBox.getText() : juce::String());
+}
 
 void DeviceChooser::show (const juce::Array<juce::MidiDeviceInfo>& list, const std::function<bool (const juce::MidiDeviceInfo&)>& isCurrent)
 {
@@ -34,6 +65,8 @@ void DeviceChooser::show (const juce::Array<juce::MidiDeviceInfo>& list, const s
 
     if (comboBox.getSelectedId() != selected)
         comboBox.setSelectedId (selected, juce::dontSendNotification);
+
+    updateTooltip();
 }
 
 DeviceChooser::Choice DeviceChooser::chosen (juce::MidiDeviceInfo& device) const

@@ -139,43 +139,60 @@ juce::Path arrowPath (OrientationSelector::Arrow direction, float x, float y)
     return path;
 }
 
-const juce::Image& PadImages::get (PadCode code, int cell)
+juce::Rectangle<float> OrientationSelector::drawnArea (int j, const PreviewGeometry& geometry)
 {
-    if (cell != cellSize)
-    {
-        for (auto& image : images)
-            image = {};
+    // A slot holds its square (0.85 of a cell) or an arrow 12 pixels across;
+    // the outer slots' squares reach past the hit area along the axis.
+    const auto c = centre (j, geometry);
+    const float G = (float) geometry.cell;
+    const float slot = std::max (0.85f * G, 12.0f) + 2.0f;
+    const float along = 3.0f * G + slot;
+    const float across = slot;
 
-        cellSize = cell;
+    if (all()[(size_t) j].horizontal)
+        return {c.x - along / 2.0f, c.y - across / 2.0f, along, across};
+
+    return {c.x - across / 2.0f, c.y - along / 2.0f, across, along};
+}
+
+juce::Rectangle<int> padArea (const PreviewGeometry& geometry, int row, int column)
+{
+    const int cell = geometry.cell;
+    return {geometry.gx + column * cell - 1, geometry.gy + row * cell - 1, cell + 2, cell + 2};
+}
+
+void ShownPreview::show (const std::array<PadCode, gridCells>& codes, int orientation, const PreviewGeometry& geometry, juce::Component& owner)
+{
+    if (orientation != shownOrientation)
+    {
+        shownOrientation = orientation;
+        shownCodes = codes;
+        owner.repaint (geometry.area);
+        return;
     }
 
-    auto& image = images[code];
-
-    if (image.isNull())
+    for (int row = 0; row < gridSize; ++row)
     {
-        const float G = (float) cell;
-        image = juce::Image (juce::Image::ARGB, cell + 2, cell + 2, true);
-        juce::Graphics g (image);
-        const auto colour = padColour (code);
-        g.setColour (colour);
-        g.fillRoundedRectangle (2.0f, 2.0f, G - 2.0f, G - 2.0f, 2.0f);
-
-        if (code != 0)
+        for (int column = 0; column < gridSize; ++column)
         {
-            g.setColour (colour.withAlpha ((juce::uint8) 0x26));
-            g.fillRoundedRectangle (0.0f, 0.0f, G + 2.0f, G + 2.0f, 3.0f);
+            auto& shown = shownCodes[(size_t) (row * gridSize + column)];
+            const auto code = codes[(size_t) (row * gridSize + column)];
+
+            if (code == shown)
+                continue;
+
+            shown = code;
+
+            if (geometry.visible)
+                owner.repaint (padArea (geometry, row, column));
         }
     }
-
-    return image;
 }
 
 void paintGridPreview (juce::Graphics& g,
                        const PreviewGeometry& geometry,
                        int currentOrientation,
-                       const std::array<PadCode, gridCells>& codes,
-                       std::array<juce::Rectangle<float>, 4>& hitAreas,
-                       PadImages& padImages)
+                       const std::array<PadCode, gridCells>& codes)
 {
     if (! geometry.visible)
         return;
@@ -184,10 +201,11 @@ void paintGridPreview (juce::Graphics& g,
 
     for (int j = 0; j < 4; ++j)
     {
+        if (! g.clipRegionIntersects (OrientationSelector::drawnArea (j, geometry).getSmallestIntegerContainer()))
+            continue;
+
         const auto& selector = OrientationSelector::all()[(size_t) j];
         const auto c = OrientationSelector::centre (j, geometry);
-        hitAreas[(size_t) j] = OrientationSelector::hitArea (j, geometry);
-
         const bool chosen = currentOrientation == selector.orientation;
         const float side = 0.85f * G;
 
@@ -226,18 +244,35 @@ void paintGridPreview (juce::Graphics& g,
         }
     }
 
-    const int cell = geometry.cell;
     g.setColour (Palette::ink);
     g.fillRoundedRectangle ((float) geometry.gx - 2.0f, (float) geometry.gy - 2.0f, 8.0f * G + 4.0f, 8.0f * G + 4.0f, 5.0f);
 
     // Each pad: its colour in a rounded square one pixel inside the cell and,
     // when the code is not zero, a faint glow of the same colour reaching one
-    // pixel beyond it (drawn from a picture of both).
+    // pixel beyond it. Drawn, not pictured, so it is sharp at any scale; only
+    // the pads in the repainted area are drawn.
     for (int row = 0; row < gridSize; ++row)
+    {
         for (int column = 0; column < gridSize; ++column)
-            g.drawImageAt (padImages.get (codes[(size_t) (row * gridSize + column)], cell),
-                           geometry.gx + column * cell - 1,
-                           geometry.gy + row * cell - 1);
+        {
+            const auto area = padArea (geometry, row, column);
+
+            if (! g.clipRegionIntersects (area))
+                continue;
+
+            const auto code = codes[(size_t) (row * gridSize + column)];
+            const auto colour = padColour (code);
+            const auto x = (float) area.getX(), y = (float) area.getY();
+            g.setColour (colour);
+            g.fillRoundedRectangle (x + 2.0f, y + 2.0f, G - 2.0f, G - 2.0f, 2.0f);
+
+            if (code != 0)
+            {
+                g.setColour (colour.withAlpha ((juce::uint8) 0x26));
+                g.fillRoundedRectangle (x, y, G + 2.0f, G + 2.0f, 3.0f);
+            }
+        }
+    }
 }
 
 } // namespace ledra

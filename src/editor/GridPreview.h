@@ -53,33 +53,40 @@ struct OrientationSelector
 
     /** Hit area of selector j. */
     static juce::Rectangle<float> hitArea (int j, const PreviewGeometry& geometry);
+
+    /** Where selector j draws: its chosen squares and arrows. */
+    static juce::Rectangle<float> drawnArea (int j, const PreviewGeometry& geometry);
 };
 
 /** A small triangle with rounded corners pointing one way, centred on (x, y). */
 juce::Path arrowPath (OrientationSelector::Arrow direction, float x, float y);
 
-/** Pictures of single pads, with their glow, for one cell size: the preview
-    is drawn 60 times a second and a picture is far cheaper to draw than the
-    two rounded rectangles it holds. */
-class PadImages
+/** A pad's area with its glow: the cell and one pixel around it. */
+juce::Rectangle<int> padArea (const PreviewGeometry& geometry, int row, int column);
+
+/** What the preview shows, as of the editor's last tick: the editor paints
+    from it, and it asks the editor to repaint only what changed. */
+class ShownPreview
 {
 public:
-    /** The pad of a code drawn in a (cell + 2)-pixel square whose top left
-        corner goes one pixel above and left of the cell. */
-    const juce::Image& get (PadCode code, int cell);
+    /** Takes the codes and orientation to show: repaints in owner the pads
+        whose code changed, or the whole preview when the orientation did. */
+    void show (const std::array<PadCode, gridCells>& codes, int orientation, const PreviewGeometry& geometry, juce::Component& owner);
+
+    const std::array<PadCode, gridCells>& codes() const noexcept { return shownCodes; }
+    int orientation() const noexcept { return shownOrientation; }
 
 private:
-    int cellSize = 0;
-    std::array<juce::Image, 256> images;
+    std::array<PadCode, gridCells> shownCodes {};
+    int shownOrientation = -1;
 };
 
-/** Draws the selectors (the chosen one filled) and the grid of pads; returns
-    the selectors' hit areas. Nothing is drawn when the geometry is not visible. */
+/** Draws the selectors (the chosen one filled) and the grid of pads, each
+    only where it meets the clip region. Nothing is drawn when the geometry
+    is not visible. */
 void paintGridPreview (juce::Graphics& g,
                        const PreviewGeometry& geometry,
                        int currentOrientation,
-                       const std::array<PadCode, gridCells>& codes,
-                       std::array<juce::Rectangle<float>, 4>& hitAreas,
-                       PadImages& padImages);
+                       const std::array<PadCode, gridCells>& codes);
 
 } // namespace ledra

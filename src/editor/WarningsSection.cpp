@@ -13,28 +13,25 @@ const juce::String WarningsSection::claim = juce::String::fromUTF8 (
 const juce::String WarningsSection::requirement = "MCU METER mode requires a VIRTUAL MIDI PORT.";
 const juce::String WarningsSection::link = "MORE HELP";
 
-juce::Rectangle<float> WarningsSection::paint (juce::Graphics& g, juce::Rectangle<int> area, const LookAndFeel_Quillon& lookAndFeel)
+void WarningsSection::setArea (juce::Rectangle<int> newArea, const LookAndFeel_Quillon& lookAndFeel)
 {
-    if (area.getWidth() <= 0 || area.getHeight() <= 0)
-        return {};
+    if (newArea.getWidth() <= 0 || newArea.getHeight() <= 0)
+        newArea = {};
 
-    if (picture.isNull() || picture.getBounds() != area.withZeroOrigin())
-    {
-        picture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-        juce::Graphics pictureGraphics (picture);
-        linkInPicture = draw (pictureGraphics, area.withZeroOrigin(), lookAndFeel);
-    }
+    if (newArea == area)
+        return;
 
-    g.drawImageAt (picture, area.getX(), area.getY());
-    return linkInPicture.translated ((float) area.getX(), (float) area.getY());
-}
+    area = newArea;
+    linkBox = {};
 
-juce::Rectangle<float> WarningsSection::draw (juce::Graphics& g, juce::Rectangle<int> area, const LookAndFeel_Quillon& lookAndFeel)
-{
+    if (area.isEmpty())
+        return;
+
     const auto body = lookAndFeel.getUIFont (18.0f, 400);
     const auto strong = lookAndFeel.getUIFont (18.0f, 600);
     const auto headingFont = lookAndFeel.getUIFont (22.0f, 600);
     const float linkHeight = body.getHeight() + 3.0f;
+    linkFont = body;
 
     auto headingText = textBlock (juce::Justification::centred, 0.0f);
     headingText.append (heading, headingFont, Palette::ink);
@@ -44,30 +41,39 @@ juce::Rectangle<float> WarningsSection::draw (juce::Graphics& g, juce::Rectangle
     appendWithKeywords (requirementText, requirement, body, strong, Palette::ink, Palette::accent);
 
     const auto width = (float) area.getWidth();
-    const auto headingLayout = layOutText (headingText, width);
-    const auto claimLayout = layOutText (claimText, width);
-    const auto requirementLayout = layOutText (requirementText, width);
+    headingLayout = layOutText (headingText, width);
+    claimLayout = layOutText (claimText, width);
+    requirementLayout = layOutText (requirementText, width);
     const float hW = headingLayout.getHeight(), hC = claimLayout.getHeight(), hR = requirementLayout.getHeight();
 
     const float gap = std::max (12.0f, ((float) area.getHeight() - 16.0f - (hW + 2.0f + hC + hR + linkHeight)) * 0.5f);
     const float x = (float) area.getX();
     float y = (float) area.getY() + 16.0f;
 
-    headingLayout.draw (g, {x, y, width, hW});
+    headingBox = {x, y, width, hW};
     y += hW + 2.0f;
-    claimLayout.draw (g, {x, y, width, hC});
+    claimBox = {x, y, width, hC};
     y += hC + gap;
-    requirementLayout.draw (g, {x, y, width, hR});
+    requirementBox = {x, y, width, hR};
     y += hR + gap;
 
     const float linkWidth = textWidth (body, link);
-    const float lx = x + (width - linkWidth) * 0.5f;
-    g.setFont (body);
-    g.setColour (Palette::link);
-    g.drawText (link, juce::Rectangle<float> (lx, y, linkWidth + 2.0f, linkHeight), juce::Justification::left, false);
-    g.fillRect (juce::Rectangle<float> (lx, y + (linkHeight - body.getHeight()) * 0.5f + body.getAscent() + 1.5f, linkWidth, 1.0f));
+    linkBox = {x + (width - linkWidth) * 0.5f, y, linkWidth, linkHeight};
+}
 
-    return {lx, y, linkWidth, linkHeight};
+void WarningsSection::paint (juce::Graphics& g) const
+{
+    if (area.isEmpty())
+        return;
+
+    headingLayout.draw (g, headingBox);
+    claimLayout.draw (g, claimBox);
+    requirementLayout.draw (g, requirementBox);
+
+    g.setFont (linkFont);
+    g.setColour (Palette::link);
+    g.drawText (link, linkBox.withWidth (linkBox.getWidth() + 2.0f), juce::Justification::left, false);
+    g.fillRect (juce::Rectangle<float> (linkBox.getX(), linkBox.getY() + (linkBox.getHeight() - linkFont.getHeight()) * 0.5f + linkFont.getAscent() + 1.5f, linkBox.getWidth(), 1.0f));
 }
 
 } // namespace ledra

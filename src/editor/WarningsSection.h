@@ -8,9 +8,9 @@ namespace ledra
 class LookAndFeel_Quillon;
 
 /** The painted section under the port chooser in MCU mode: what can go
-    wrong with the DAW, and a link to the setup guide. It depends only on the
-    size of its area, so it is drawn once into a picture that the editor's
-    60-a-second repaints reuse until the size changes. */
+    wrong with the DAW, and a link to the setup guide. It depends only on
+    its area, so it is laid out once per area; it is drawn, not pictured,
+    so the text is as sharp as the rest at any display scale. */
 class WarningsSection
 {
 public:
@@ -19,16 +19,22 @@ public:
     static const juce::String requirement;
     static const juce::String link;
 
-    /** Paints the section into an area and returns the link's hit area;
-        nothing is painted into an empty area. */
-    juce::Rectangle<float> paint (juce::Graphics& g, juce::Rectangle<int> area, const LookAndFeel_Quillon& lookAndFeel);
+    /** Lays the section out in an area; an empty area shows nothing. */
+    void setArea (juce::Rectangle<int> area, const LookAndFeel_Quillon& lookAndFeel);
+
+    /** The link's hit area; empty while nothing is shown. */
+    juce::Rectangle<float> linkArea() const noexcept { return linkBox; }
+
+    /** The area the section was laid out in. */
+    juce::Rectangle<int> getArea() const noexcept { return area; }
+
+    void paint (juce::Graphics& g) const;
 
 private:
-    /** Draws the section at (0, 0) of an area of this size; returns the link's area. */
-    static juce::Rectangle<float> draw (juce::Graphics& g, juce::Rectangle<int> size, const LookAndFeel_Quillon& lookAndFeel);
-
-    juce::Image picture;
-    juce::Rectangle<float> linkInPicture;
+    juce::Rectangle<int> area;
+    juce::TextLayout headingLayout, claimLayout, requirementLayout;
+    juce::Rectangle<float> headingBox, claimBox, requirementBox, linkBox;
+    juce::Font linkFont;
 };
 
 } // namespace ledra

@@ -15,6 +15,7 @@
 #include <vector>
 
 class LaunchpadPresence;
+class McuPort;
 class MidiDeviceLists;
 class MidiDevices;
 
@@ -86,6 +87,8 @@ public:
         state; the editor reads them instead of listing devices itself. */
     const MidiDeviceLists* deviceLists = nullptr;
     const LaunchpadPresence* launchpad = nullptr;
+    /** The DAW's port, for the editor's status line. */
+    const McuPort* mcuPort = nullptr;
 
     std::atomic<bool> mcuActive {false};
     std::atomic<bool> fullFrameRequested {false};

@@ -96,18 +96,27 @@ void Knob::paint (juce::Graphics& g)
     const int places = getNumDecimalPlacesToDisplay();
     const auto number = places > 0 ? juce::String (getValue(), places) : juce::String (juce::roundToInt (getValue()));
 
-    juce::AttributedString readout;
-    readout.setWordWrap (juce::AttributedString::byWord);
-    readout.append (number, valueFont, Palette::ink);
+    // Number and unit are set on one baseline, centred as a line of the
+    // number's height in the row; the unit follows two of the number's spaces.
+    const auto unitFont = lookAndFeel->getUIFont (0.6f * valueFont.getHeight(), 400);
+    const juce::String gap ("  ");
+    const float unitStart = suffix.isNotEmpty() ? valueFont.getStringWidthFloat (number + gap) : 0.0f;
+    const float lineWidth = unitStart + (suffix.isNotEmpty() ? unitFont.getStringWidthFloat (suffix) : valueFont.getStringWidthFloat (number));
+    const float x = (width - lineWidth) * 0.5f;
+    const float baseline = diameter + top + readoutGap + (readoutRow - valueFont.getHeight()) * 0.5f + valueFont.getAscent();
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (valueFont, number, x, baseline);
+    g.setColour (Palette::ink);
+    glyphs.draw (g);
 
     if (suffix.isNotEmpty())
     {
-        readout.append ("  "); // takes the number's font and colour
-        readout.append (suffix, lookAndFeel->getUIFont (0.6f * valueFont.getHeight(), 400), Palette::muted);
+        glyphs.clear();
+        glyphs.addLineOfText (unitFont, suffix, x + unitStart, baseline);
+        g.setColour (Palette::muted);
+        glyphs.draw (g);
     }
-
-    readout.setJustification (juce::Justification::centred);
-    readout.draw (g, juce::Rectangle<float> (0.0f, diameter + top + readoutGap, width, readoutRow));
 }
 
 } // namespace ledra

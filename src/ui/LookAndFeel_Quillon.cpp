@@ -87,6 +87,7 @@ namespace
 LookAndFeel_Quillon::LookAndFeel_Quillon (const ResourceLookup& lookup)
     : interRegular (loadTypeface (lookup, "InterRegular_ttf")),
       interMedium (loadTypeface (lookup, "InterMedium_ttf")),
+      interSemiBold (loadTypeface (lookup, "InterSemiBold_ttf")),
       dmMonoLight (loadTypeface (lookup, "DMMonoLight_ttf")),
       dmMonoRegular (loadTypeface (lookup, "DMMonoRegular_ttf"))
 {
@@ -144,7 +145,10 @@ LookAndFeel_Quillon::~LookAndFeel_Quillon() = default;
 
 juce::Font LookAndFeel_Quillon::getUIFont (float height, int weight) const
 {
-    const auto& typeface = (weight >= 500 && interMedium != nullptr) ? interMedium : interRegular;
+    // The heaviest loaded face that the weight reaches; never a synthetic bold.
+    const auto& typeface = (weight >= 600 && interSemiBold != nullptr) ? interSemiBold
+                           : (weight >= 500 && interMedium != nullptr) ? interMedium
+                                                                       : interRegular;
 
     if (typeface != nullptr)
         return juce::Font (typeface).withHeight (height);
@@ -287,12 +291,41 @@ void LookAndFeel_Quillon::positionComboBoxText (juce::ComboBox& box, juce::Label
     label.setColour (juce::Label::textColourId, box.findColour (juce::ComboBox::textColourId));
 }
 
+int LookAndFeel_Quillon::weightOf (const juce::Font& font) const
+{
+    // JUCE calls a font bold only when its style says "Bold", so a label given
+    // one of our Inter faces keeps that face's weight rather than falling to 400.
+    const std::pair<const juce::Typeface::Ptr*, int> faces[] = {{&interSemiBold, 600}, {&interMedium, 500}, {&interRegular, 400}};
+
+    for (const auto& [face, weight] : faces)
+        if (*face != nullptr && font.getTypefaceName() == (*face)->getName() && font.getTypefaceStyle() == (*face)->getStyle())
+            return weight;
+
+    return font.isBold() ? 500 : 400;
+}
+
 juce::Font LookAndFeel_Quillon::getLabelFont (juce::Label& label)
 {
     const auto own = label.getFont();
     const float height = own.getHeight() > 0.0f ? own.getHeight() : 15.0f;
 
-    return getUIFont (height, own.isBold() ? 500 : 400).withExtraKerningFactor (own.getExtraKerningFactor());
+    return getUIFont (height, weightOf (own)).withExtraKerningFactor (own.getExtraKerningFactor());
+}
+
+void LookAndFeel_Quillon::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (dynamic_cast<juce::ComboBox*> (label.getParentComponent()) == nullptr || label.isBeingEdited())
+    {
+        juce::LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+
+    const auto font = getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
+    g.setFont (font);
+    g.drawText (elideInTheMiddle (font, label.getText(), (float) area.getWidth()), area, label.getJustificationType(), false);
 }
 
 void LookAndFeel_Quillon::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,

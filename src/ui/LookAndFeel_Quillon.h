@@ -24,8 +24,9 @@ public:
     ~LookAndFeel_Quillon() override;
 
     /** Interface text. weight is on the CSS scale (400 regular, 500 or 600
-        emphasis) and only chooses the typeface: Inter Medium from 500 up,
-        Inter Regular below. Without Inter, "Segoe UI", bold from 500 up. */
+        emphasis) and only chooses the typeface: Inter SemiBold from 600 up,
+        Inter Medium from 500 up, Inter Regular below; a missing face gives
+        way to the next lighter one. Without Inter, "Segoe UI", bold from 500 up. */
     juce::Font getUIFont (float height, int weight) const;
 
     /** Numbers: DM Mono Light up to weight 300, DM Mono Regular above. Without
@@ -50,16 +51,25 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
 
+    /** The label's own height and kerning at its own weight: that of the
+        Inter face it was given, else 500 for a bold font and 400 for others. */
     juce::Font getLabelFont (juce::Label& label) override;
+
+    /** A combo box's text is never squeezed: a name too long for the box is
+        cut in the middle (see elideInTheMiddle). Other labels as the base class. */
+    void drawLabel (juce::Graphics& g, juce::Label& label) override;
 
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
                            float sliderPos, float minSliderPos, float maxSliderPos,
                            juce::Slider::SliderStyle style, juce::Slider& slider) override;
 
 private:
+    int weightOf (const juce::Font& font) const;
+
     // Declared in loading order, so they are released in reverse.
     juce::Typeface::Ptr interRegular;
     juce::Typeface::Ptr interMedium;
+    juce::Typeface::Ptr interSemiBold;
     juce::Typeface::Ptr dmMonoLight;
     juce::Typeface::Ptr dmMonoRegular;
 

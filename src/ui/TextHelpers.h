@@ -22,6 +22,12 @@ void appendWithKeywords (juce::AttributedString& target,
     glyphs, whitespace included. */
 float textWidth (const juce::Font& font, const juce::String& text);
 
+/** The text if it fits the width in the font; else its start and its end
+    around an ellipsis, as much as fits: the end in whole words where it can
+    (names of one device's ports differ only in their last words), taking up
+    to 60 % of the room, and the start filling the rest. */
+juce::String elideInTheMiddle (const juce::Font& font, const juce::String& text, float width);
+
 /** An empty paragraph of painted text, wrapped by word. */
 juce::AttributedString textBlock (juce::Justification justification, float lineSpacing);
 

@@ -82,5 +82,13 @@ for i, track in ipairs (tracks) do
 	peaks[i] = peak_db (region) + 20 * math.log (region:scale_amplitude (), 10)
 end
 
+-- Disarming goes through the process thread's queue: saving before it lands
+-- stores a track still armed, which then meters its silent input on playback.
+for _, track in ipairs (tracks) do
+	wait_until ("disarming " .. track:name (), 10, function ()
+		return track:rec_enable_control ():get_value () == 0
+	end)
+end
+
 Session:save_state ("", false, false, false, false, false)
 print (string.format ("built %s %s peaks %.2f %.2f", dir, name, peaks[1], peaks[2]))

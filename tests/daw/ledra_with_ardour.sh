@@ -32,8 +32,18 @@ HOME=$home "$settings_tool" --mode daw --mcu-port "ardour:mackie control" --laun
 ledra_log="$home/.config/Ledra Launchpad Mini MK3/Ledra Launchpad Mini MK3.log"
 
 at() { echo "${1%% *}"; }
+# On a failure, what each side saw: the Launchpad, Ardour's side of the port, Ledra.
+explain() {
+  echo "--- the Launchpad stand-in" >&2
+  tail -n 12 "$LAUNCHPAD_LOG" 2>/dev/null | cut -c1-160 >&2
+  echo "--- what Ardour sent on its Mackie port (meters)" >&2
+  grep -E ' meter | overload ' "$MONITOR_LOG" 2>/dev/null | tail -n 12 >&2
+  echo "--- Ledra's log" >&2
+  grep -v -E 'PROBE|RATE' "$ledra_log" 2>/dev/null | tail -n 15 >&2
+  grep -E 'RATE' "$ledra_log" 2>/dev/null | tail -n 3 >&2
+}
 need() { # file mark regex seconds what
-  wait_after "$1" "$2" "$3" "$4" || { tail -n 30 "$1" >&2; fail "$5"; }
+  wait_after "$1" "$2" "$3" "$4" || { explain; fail "$5"; }
 }
 
 ardour_init "$work" "$tools"

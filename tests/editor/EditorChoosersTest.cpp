@@ -191,3 +191,72 @@ TEST (EditorWithoutWindow, ChoosersOfferNoneAndDoNothing)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     processor.editorBeingDeleted (editor.get());
 }
+
+// The Launchpad's two ports differ only at the end of their long names: the
+// closed chooser keeps the end, unsqueezed, and its tooltip is the whole
+// name; the open list is wide enough for whole names.
+TEST_F (EditorChoosers, LongNamesStayReadable)
+{
+    const juce::String daw = "Launchpad Mini MK3 LPMiniMK3 DAW Out";
+    const juce::String midi = "Launchpad Mini MK3 LPMiniMK3 MIDI Out";
+    addLaunchpad ("lp-daw", daw);
+    addLaunchpad ("lp-midi", midi);
+    rememberDefaultOutput ("lp-midi");
+    startEditor();
+    probe->tick();
+    auto& box = probe->launchpadSelector();
+
+    // What the box shows left of its arrow: its text label.
+    const auto textOf = [this, &box]
+    {
+        const auto image = snapshot();
+        return image.getClippedImage ({box.getX() + 8, box.getY() + 1, box.getWidth() - 22, box.getHeight() - 2});
+    };
+
+    EXPECT_EQ (box.getText(), midi);
+    EXPECT_EQ (box.getTooltip(), midi);
+    const auto midiShown = textOf();
+
+    box.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (box.getTooltip(), daw);
+
+    // The tooltip's window, which polls the mouse, is there only while the pointer is on the box.
+    auto& chooser = probe->launchpadChooser();
+    EXPECT_EQ (chooser.tooltipWindow(), nullptr);
+    chooser.mouseEnter (uitest::mouseAt (box, {20.0f, 10.0f}));
+    ASSERT_NE (chooser.tooltipWindow(), nullptr);
+    EXPECT_EQ (chooser.tooltipWindow()->getParentComponent(), editor);
+    chooser.mouseExit (uitest::mouseAt (box, {20.0f, 40.0f}));
+    EXPECT_EQ (chooser.tooltipWindow(), nullptr);
+    const auto dawShown = textOf();
+
+    // The ends differ on screen.
+    int different = 0, rightmost = 0;
+
+    for (int y = 0; y < midiShown.getHeight(); ++y)
+        for (int x = 0; x < midiShown.getWidth(); ++x)
+            if (midiShown.getPixelAt (x, y) != dawShown.getPixelAt (x, y))
+            {
+                ++different;
+                rightmost = std::max (rightmost, x);
+            }
+
+    EXPECT_GT (different, 20);
+    EXPECT_GT (rightmost, midiShown.getWidth() * 2 / 3) << "the names differ at their ends";
+
+    // Not cut at either edge, and not squeezed: the text spans what the
+    // shortened name spans in the box's font, which nearly fills the box.
+    auto& laf = editor->getLookAndFeel();
+    const auto font = laf.getComboBoxFont (box);
+    const float room = (float) (box.getWidth() - 20 - 10); // the text label inside the box, less its border
+    const auto text = uitest::pixelBounds (dawShown, dawShown.getBounds(), uitest::isNotPaper);
+    EXPECT_GT (text.getX(), 2);
+    EXPECT_LT (text.getRight(), dawShown.getWidth() - 2);
+    EXPECT_NEAR ((float) text.getWidth(), ledra::textWidth (font, ledra::elideInTheMiddle (font, daw, room)), 2.0f);
+    EXPECT_GT ((float) text.getWidth(), room - 2.0f * font.getStringWidthFloat ("W"));
+
+    // The open list: each item is wide enough for its whole name, unsqueezed.
+    int width = 0, height = 0;
+    laf.getIdealPopupMenuItemSize (daw, false, box.getHeight() - 2, width, height);
+    EXPECT_GE ((float) (width - 2 - 16), ledra::textWidth (laf.getPopupMenuFont(), daw));
+}

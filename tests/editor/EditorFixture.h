@@ -15,6 +15,7 @@ public:
 
     juce::ComboBox& launchpadSelector() { return editor.launchpadSelector; }
     juce::ComboBox& portSelector() { return editor.portSelector; }
+    DeviceChooser& launchpadChooser() { return editor.launchpadChooser; }
     juce::ComboBox& styleSelector() { return editor.styleSelector; }
     juce::Label& launchpadLabel() { return editor.launchpadLabel; }
     juce::Label& portLabel() { return editor.portLabel; }
@@ -25,6 +26,7 @@ public:
     juce::TextButton& audioSettingsButton() { return editor.audioSettingsButton; }
     ModeTab& audioTab() { return editor.audioTab; }
     ModeTab& mcuTab() { return editor.mcuTab; }
+    StatusLine& statusLine() { return editor.statusLine; }
     juce::Rectangle<int> warningsArea() const { return editor.warningsArea; }
     juce::Rectangle<float> moreHelpArea() const { return editor.moreHelpArea; }
     juce::Rectangle<float> orientationArea (int j) const { return editor.orientationAreas[(size_t) j]; }
@@ -43,6 +45,12 @@ protected:
     void startEditor()
     {
         startWindow();
+        attachToEditor();
+    }
+
+    /** Finds the window's editor and stops its timer: the test ticks it. */
+    void attachToEditor()
+    {
         auto* content = dynamic_cast<AppWindow::ContentComponent*> (window->getContentComponent());
         ASSERT_NE (content, nullptr);
         editor = dynamic_cast<ledra::AppEditor*> (content->getEditor());
@@ -51,10 +59,10 @@ protected:
         probe->stopTimer();
     }
 
-    /** The editor as it would be on screen now. */
-    juce::Image snapshot()
+    /** The editor as it would be on screen now, painted whole at a display scale. */
+    juce::Image snapshot (float scale = 1.0f)
     {
-        return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
     }
 
     juce::MouseEvent mouseAt (float x, float y) { return uitest::mouseAt (*editor, {x, y}); }

@@ -121,3 +121,58 @@ TEST_F (EditorLayout, HeaderAndDivider)
     const auto title = uitest::pixelBounds (image, header, isMark);
     EXPECT_NEAR ((title.getX() + title.getRight() - 1) / 2.0, 96.0, 6.0);
 }
+
+// The section labels are given Inter at weight 600: on screen they carry
+// as much ink as the text set in Inter SemiBold, clearly more than in the
+// Medium or Regular faces.
+TEST_F (EditorLayout, SectionLabelsAreDrawnAtTheWeightTheyAreGiven)
+{
+    const auto inkOf = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        double ink = 0.0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                ink += (double) std::max (0.0f, paper.getBrightness() - image.getPixelAt (x, y).getBrightness());
+
+        return ink;
+    };
+
+    const auto inkInFace = [&inkOf] (const char* resource, const juce::String& text, juce::Rectangle<int> area)
+    {
+        const auto bytes = ledra::findResource (resource);
+        const auto face = juce::Typeface::createSystemTypefaceFor (bytes.data, bytes.size);
+        const auto image = uitest::draw (area.getWidth(), area.getHeight(), [&] (juce::Graphics& g)
+                                         {
+                                             g.setFont (juce::Font (face).withHeight (12.0f).withExtraKerningFactor (0.1f));
+                                             g.setColour (accent);
+                                             g.drawText (text, area.withZeroOrigin().reduced (5, 1), juce::Justification::centred, false); });
+        return inkOf (image, image.getBounds());
+    };
+
+    startEditor();
+
+    for (const int mode : {ledra::audioMode, ledra::dawMode})
+    {
+        setMode (mode);
+        probe->tick();
+        const auto image = snapshot();
+
+        for (auto* label : {&probe->launchpadLabel(), &probe->styleLabel(), &probe->portLabel()})
+        {
+            if (! label->isVisible())
+                continue;
+
+            SCOPED_TRACE (label->getText());
+            const auto area = label->getBounds();
+            const double onScreen = inkOf (image, area);
+            const double semiBold = inkInFace ("InterSemiBold_ttf", label->getText(), area);
+            const double medium = inkInFace ("InterMedium_ttf", label->getText(), area);
+            const double regular = inkInFace ("InterRegular_ttf", label->getText(), area);
+
+            EXPECT_GT (medium, regular * 1.05);
+            EXPECT_GT (semiBold, medium * 1.05);
+            EXPECT_NEAR (onScreen, semiBold, semiBold * 0.01);
+        }
+    }
+}

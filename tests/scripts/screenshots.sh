@@ -31,6 +31,15 @@ expect_pixel() { # image x y hex what
   got=$(pixel "$1" "$2" "$3")
   [[ "$got" == "$4" ]] || fail "$5 at ($2,$3) is $got, not $4"
 }
+# words in the accent colour in the status line along the bottom of the preview
+status_accent() {
+  convert "$1" -crop 416x16+208+427 +repage -fx "(g-r>0.11 && g-b>0.04) ? 1 : 0" -format "%[fx:round(mean*w*h)]" info:
+}
+expect_status() { # image what
+  local n
+  n=$(status_accent "$1")
+  ((n >= 30)) || fail "status line shows no working device ($2): $n accent pixels"
+}
 # centre of preview pad (row, column)
 pad_x() { echo $((268 + $1 * 37 + 18)); }
 pad_y() { echo $((93 + $1 * 37 + 18)); }
@@ -79,6 +88,7 @@ expect_pixel "$shot" "$(pad_x 4)" "$(pad_y 7)" 00FF00 "right meter's bottom pad"
 expect_pixel "$shot" "$(pad_x 3)" "$(pad_y 0)" 2A2A26 "left meter's top pad (dark at -1 dB)"
 expect_pixel "$shot" "$(pad_x 0)" "$(pad_y 7)" 2A2A26 "an unused column"
 expect_pixel "$shot" "$(pad_x 4)" "$(pad_y 4)" 2A2A26 "right meter above its level"
+expect_status "$shot" "audio arriving"
 
 # --- MCU meter, on simulated devices with DAW traffic
 "$harness" --seconds 8 --daw-only >/dev/null 2>&1 &
@@ -102,6 +112,7 @@ for row in 0 1 2 3 4 5 6 7; do
   done
 done
 ((lit >= 12)) || fail "only $lit lit pads in the DAW picture"
+expect_status "$shot" "Launchpad taken over, port receiving"
 
 # the MORE HELP link, underlined in the link colour
 link=$(convert "$shot" -crop 164x40+14+395 -format %c histogram:info: | grep -ci '4488EE' || true)

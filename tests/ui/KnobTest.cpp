@@ -140,6 +140,52 @@ TEST_F (KnobPainting, ReadoutIsCentredInTheRowBelowTheGauge)
     EXPECT_LT (numberOnly.getWidth() + 8, text.getWidth()) << "the unit follows the number";
 }
 
+TEST_F (KnobPainting, UnitSitsOnTheNumbersBaseline)
+{
+    // Digits and "dB" have no descenders: on one baseline their lowest inked
+    // rows coincide, while the unit is shorter than the number.
+    knob.setRange (0.0, 48.0, 0.5);
+
+    for (const double value : {0.0, 6.5, 48.0})
+    {
+        SCOPED_TRACE ("value " + juce::String (value));
+        const auto image = paintAt (value);
+        const juce::Rectangle<int> row (0, 100, 104, 22);
+
+        // The widest run of blank columns is the two spaces between number and unit.
+        int gapStart = -1, gapLength = 0, runStart = -1;
+
+        for (int x = row.getX(); x <= row.getRight(); ++x)
+        {
+            const bool blank = x == row.getRight() || uitest::countPixels (image, {x, row.getY(), 1, row.getHeight()}, uitest::isNotPaper) == 0;
+
+            if (blank && runStart < 0)
+                runStart = x;
+
+            if (! blank && runStart >= 0)
+            {
+                if (runStart > row.getX() && x - runStart > gapLength)
+                {
+                    gapStart = runStart;
+                    gapLength = x - runStart;
+                }
+
+                runStart = -1;
+            }
+        }
+
+        ASSERT_GE (gapLength, 6) << "no space between number and unit";
+        const auto number = uitest::pixelBounds (image, row.withRight (gapStart), uitest::isNotPaper);
+        const auto unit = uitest::pixelBounds (image, row.withLeft (gapStart + gapLength), uitest::isNotPaper);
+        ASSERT_FALSE (number.isEmpty());
+        ASSERT_FALSE (unit.isEmpty());
+
+        EXPECT_NEAR (unit.getBottom(), number.getBottom(), 1) << "unit " << unit.toString() << ", number " << number.toString();
+        EXPECT_LT (unit.getHeight(), number.getHeight() - 1) << "the unit is the smaller text";
+        EXPECT_GT (uitest::darkestPixel (image, unit).getBrightness(), 0.3f) << "the unit is muted, not ink";
+    }
+}
+
 TEST_F (KnobPainting, CaptionRowPushesTheGaugeDown)
 {
     ledra::Knob captioned (laf, 96.0f, "BOOST", "dB");

@@ -120,7 +120,9 @@ TEST (LookAndFeelQuillon, WeightChoosesTheInterOrDmMonoFace)
     for (const auto& c : {Case {false, 400, "Inter", "Regular"},
                           Case {false, 499, "Inter", "Regular"},
                           Case {false, 500, "Inter", "Medium"},
-                          Case {false, 600, "Inter", "Medium"},
+                          Case {false, 599, "Inter", "Medium"},
+                          Case {false, 600, "Inter", "SemiBold"},
+                          Case {false, 700, "Inter", "SemiBold"},
                           Case {true, 200, "DM Mono", "Light"},
                           Case {true, 300, "DM Mono", "Light"},
                           Case {true, 301, "DM Mono", "Regular"},
@@ -135,7 +137,8 @@ TEST (LookAndFeelQuillon, WeightChoosesTheInterOrDmMonoFace)
     }
 
     // The same loaded face each time, not a new one per call.
-    EXPECT_EQ (laf.getUIFont (12.0f, 500).getTypefacePtr(), laf.getUIFont (20.0f, 600).getTypefacePtr());
+    EXPECT_EQ (laf.getUIFont (12.0f, 500).getTypefacePtr(), laf.getUIFont (20.0f, 599).getTypefacePtr());
+    EXPECT_EQ (laf.getUIFont (12.0f, 600).getTypefacePtr(), laf.getUIFont (20.0f, 700).getTypefacePtr());
     EXPECT_NE (laf.getUIFont (12.0f, 500).getTypefacePtr(), laf.getUIFont (12.0f, 400).getTypefacePtr());
 }
 
@@ -160,6 +163,10 @@ TEST (LookAndFeelQuillon, UnusableFontResourceFallsBackQuietly)
         {{"InterRegular_ttf"}, false, 400, "Segoe UI", nullptr, false},
         {{"InterRegular_ttf", "InterMedium_ttf"}, false, 500, "Segoe UI", nullptr, true},
         {{"InterRegular_ttf", "InterMedium_ttf"}, false, 499, "Segoe UI", nullptr, false},
+        {{"InterSemiBold_ttf"}, false, 600, "Inter", "Medium", false},
+        {{"InterSemiBold_ttf", "InterMedium_ttf"}, false, 600, "Inter", "Regular", false},
+        {{"InterMedium_ttf"}, false, 600, "Inter", "SemiBold", false},
+        {{"InterRegular_ttf", "InterMedium_ttf", "InterSemiBold_ttf"}, false, 600, "Segoe UI", nullptr, true},
         {{"DMMonoLight_ttf"}, true, 300, "DM Mono", "Regular", false},
         {{"DMMonoRegular_ttf"}, true, 300, "DM Mono", "Light", false},
         {{"DMMonoRegular_ttf"}, true, 301, monospaced, nullptr, false},
@@ -209,9 +216,13 @@ TEST (LookAndFeelQuillon, ControlFonts)
         float kerning;
     };
 
-    juce::Label boldLabel, plainLabel;
+    juce::Label boldLabel, plainLabel, regularLabel, mediumLabel, semiBoldLabel;
     boldLabel.setFont (juce::Font (20.0f, juce::Font::bold).withExtraKerningFactor (0.05f));
     plainLabel.setFont (juce::Font (12.0f));
+    // Labels given one of our faces are drawn in it: its style does not say "Bold".
+    regularLabel.setFont (laf.getUIFont (11.0f, 400));
+    mediumLabel.setFont (laf.getUIFont (13.0f, 500).withExtraKerningFactor (0.1f));
+    semiBoldLabel.setFont (laf.getUIFont (12.0f, 600).withExtraKerningFactor (0.1f));
 
     juce::ComboBox box;
 
@@ -221,6 +232,9 @@ TEST (LookAndFeelQuillon, ControlFonts)
         {"text button with its own text colour", laf.getTextButtonFont (coloured, 27), 13.0f, "Medium", 0.08f},
         {"bold label", laf.getLabelFont (boldLabel), 20.0f, "Medium", 0.05f},
         {"plain label", laf.getLabelFont (plainLabel), 12.0f, "Regular", 0.0f},
+        {"label in Inter Regular", laf.getLabelFont (regularLabel), 11.0f, "Regular", 0.0f},
+        {"label in Inter Medium", laf.getLabelFont (mediumLabel), 13.0f, "Medium", 0.1f},
+        {"label in Inter SemiBold", laf.getLabelFont (semiBoldLabel), 12.0f, "SemiBold", 0.1f},
         {"combo box", laf.getComboBoxFont (box), 15.0f, "Regular", 0.0f},
         {"pop-up menu", laf.getPopupMenuFont(), 15.0f, "Regular", 0.0f},
     };

@@ -13,7 +13,7 @@ juce::uint32 firstFourBytes (const ledra::Resource& resource)
 
 TEST (Resources, FontsAreTrueTypeFilesAndTheLicenceIsText)
 {
-    for (const char* name : {"InterRegular_ttf", "InterMedium_ttf", "DMMonoLight_ttf", "DMMonoRegular_ttf"})
+    for (const char* name : {"InterRegular_ttf", "InterMedium_ttf", "InterSemiBold_ttf", "DMMonoLight_ttf", "DMMonoRegular_ttf"})
     {
         SCOPED_TRACE (name);
         const auto resource = ledra::findResource (name);

@@ -121,3 +121,60 @@ TEST (TextWidth, SingleLineWidthWithWhitespace)
     // Glyph widths scale with the height.
     EXPECT_NEAR (ledra::textWidth (laf.getUIFont (26.0f, 400), "Setup guide"), 2.0f * word, 1.0f);
 }
+
+// Names of one device's ports share their start and differ in their last
+// words: a name too long keeps its start and its last words around an
+// ellipsis, as much as fits, never squeezed.
+TEST (ElideInTheMiddle, KeepsTheLastWordsAndTheStartWithinTheWidth)
+{
+    const ledra::LookAndFeel_Quillon laf;
+    const auto font = laf.getUIFont (15.0f, 400);
+    const juce::String daw = "Launchpad Mini MK3 LPMiniMK3 DAW Out";
+    const juce::String midi = "Launchpad Mini MK3 LPMiniMK3 MIDI Out";
+    const juce::String oneWord = "LaunchpadMiniMK3LPMiniMK3MIDIOut";
+    const auto ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
+
+    struct Case
+    {
+        juce::String text;
+        float width;
+        const char* tail; // nullptr: shown whole; "": any end of the text
+    };
+
+    for (const auto& c : {Case {daw, font.getStringWidthFloat (daw), nullptr},
+                          Case {"Synth", 134.0f, nullptr},
+                          Case {"", 10.0f, nullptr},
+                          Case {daw, font.getStringWidthFloat (daw) - 1.0f, "LPMiniMK3 DAW Out"},
+                          Case {daw, 134.0f, "DAW Out"},
+                          Case {midi, 134.0f, "MIDI Out"},
+                          Case {daw, 60.0f, ""},
+                          Case {oneWord, 134.0f, ""}})
+    {
+        SCOPED_TRACE (c.text + " in " + juce::String (c.width));
+        const auto shown = ledra::elideInTheMiddle (font, c.text, c.width);
+
+        if (c.tail == nullptr)
+        {
+            EXPECT_EQ (shown, c.text);
+            continue;
+        }
+
+        EXPECT_LE (font.getStringWidthFloat (shown), c.width);
+        ASSERT_TRUE (shown.contains (ellipsis));
+        const auto head = shown.upToFirstOccurrenceOf (ellipsis, false, false);
+        const auto tail = shown.fromFirstOccurrenceOf (ellipsis, false, false);
+        EXPECT_TRUE (c.text.startsWith (head));
+        EXPECT_TRUE (c.text.endsWith (tail));
+        EXPECT_TRUE (head.isNotEmpty() && tail.isNotEmpty());
+
+        if (*c.tail != 0)
+        {
+            EXPECT_EQ (tail, c.tail);
+        }
+
+        // As much as fits is kept: less than two of the widest letters are left over.
+        EXPECT_GT (font.getStringWidthFloat (shown), c.width - 2.0f * font.getStringWidthFloat ("W"));
+    }
+
+    EXPECT_NE (ledra::elideInTheMiddle (font, daw, 134.0f), ledra::elideInTheMiddle (font, midi, 134.0f));
+}

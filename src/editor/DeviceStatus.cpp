@@ -1,0 +1,164 @@
+#include "editor/DeviceStatus.h"
+
+#include "app/LaunchpadPresence.h"
+#include "app/McuPort.h"
+#include "app/SettingsFiles.h"
+#include "processor/AppProcessor.h"
+#include "processor/ParameterIds.h"
+
+namespace ledra
+{
+
+const juce::String DeviceStatus::separator = juce::String::fromUTF8 ("  \xc2\xb7  ");
+
+namespace
+{
+    DeviceStatus::Launchpad launchpadOf (const LaunchpadPresence* presence)
+    {
+        if (presence == nullptr)
+            return DeviceStatus::Launchpad::none;
+
+        switch (presence->getState())
+        {
+            case LaunchpadPresence::State::present:
+                return DeviceStatus::Launchpad::takenOver;
+            case LaunchpadPresence::State::lost:
+                return DeviceStatus::Launchpad::lost;
+            case LaunchpadPresence::State::none:
+                break;
+        }
+
+        return DeviceStatus::Launchpad::none;
+    }
+
+    DeviceStatus::Audio audioOf (const AppProcessor& processor)
+    {
+        // The meter is at exactly 0 only after a long silence, so audio that
+        // moves it at all has arrived.
+        const float silence = juce::Decibels::decibelsToGain (LevelMeter::silenceDb);
+
+        for (const auto& channel : processor.meter.channels)
+            if (channel.level.load (std::memory_order_relaxed) > silence)
+                return DeviceStatus::Audio::arriving;
+
+        auto* device = processor.audioDeviceManager != nullptr ? processor.audioDeviceManager->getCurrentAudioDevice() : nullptr;
+
+        if (device != nullptr && device->isPlaying() && ! device->getActiveInputChannels().isZero())
+            return DeviceStatus::Audio::silent;
+
+        return DeviceStatus::Audio::noInput;
+    }
+
+    DeviceStatus::Port portOf (const AppProcessor& processor)
+    {
+        const auto* port = processor.mcuPort;
+
+        if (port != nullptr && port->isOpen())
+        {
+            const double quiet = port->quietMs();
+
+            if (quiet >= DeviceStatus::quietAfterMs)
+                return DeviceStatus::Port::quiet;
+
+            return port->heardSinceOpen() ? DeviceStatus::Port::receiving : DeviceStatus::Port::opened;
+        }
+
+        const auto name = processor.mcuSettings != nullptr ? processor.mcuSettings->getValue (mcuPortNameKey, {}) : juce::String();
+
+        if (name.isEmpty())
+            return DeviceStatus::Port::none;
+
+        return port != nullptr && port->refusedLaunchpadPort ? DeviceStatus::Port::refused : DeviceStatus::Port::missing;
+    }
+} // namespace
+
+DeviceStatus DeviceStatus::of (const AppProcessor& processor)
+{
+    DeviceStatus status;
+    status.inDawMode = processor.intParameter (ParameterIds::mode) == dawMode;
+    status.launchpad = launchpadOf (processor.launchpad);
+
+    if (status.inDawMode)
+        status.port = portOf (processor);
+    else
+        status.audio = audioOf (processor);
+
+    return status;
+}
+
+bool DeviceStatus::operator== (const DeviceStatus& other) const noexcept
+{
+    return inDawMode == other.inDawMode && launchpad == other.launchpad && audio == other.audio && port == other.port;
+}
+
+std::vector<DeviceStatus::Phrase> DeviceStatus::phrases() const
+{
+    std::vector<Phrase> result;
+
+    switch (launchpad)
+    {
+        case Launchpad::none:
+            result.push_back ({"No Launchpad chosen", Tone::idle});
+            break;
+        case Launchpad::takenOver:
+            result.push_back ({"Launchpad taken over", Tone::good});
+            break;
+        case Launchpad::lost:
+            result.push_back ({"Launchpad lost, waiting for it", Tone::attention});
+            break;
+    }
+
+    if (! inDawMode)
+    {
+        switch (audio)
+        {
+            case Audio::noInput:
+                result.push_back ({"No audio input", Tone::attention});
+                break;
+            case Audio::silent:
+                result.push_back ({"Audio input silent", Tone::idle});
+                break;
+            case Audio::arriving:
+                result.push_back ({"Audio arriving", Tone::good});
+                break;
+        }
+
+        return result;
+    }
+
+    switch (port)
+    {
+        case Port::none:
+            result.push_back ({"No port chosen", Tone::idle});
+            break;
+        case Port::missing:
+            result.push_back ({"Port not found, waiting for it", Tone::attention});
+            break;
+        case Port::refused:
+            result.push_back ({"Port refused: it is the Launchpad's own", Tone::attention});
+            break;
+        case Port::opened:
+            result.push_back ({"Port open", Tone::good});
+            break;
+        case Port::receiving:
+            result.push_back ({"Port open, receiving", Tone::good});
+            break;
+        case Port::quiet:
+            result.push_back ({"Port open, nothing received for 3 s", Tone::attention});
+            break;
+    }
+
+    return result;
+}
+
+juce::String DeviceStatus::text() const
+{
+    juce::StringArray texts;
+
+    for (const auto& phrase : phrases())
+        texts.add (phrase.text);
+
+    return texts.joinIntoString (separator);
+}
+
+} // namespace ledra

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace ledra
+{
+
+class AppProcessor;
+
+/** The state of the devices as the window knows it, in the few states a
+    musician needs to tell apart, and the words for them. Plain values, so
+    the editor can compare one tick's state with the last. */
+struct DeviceStatus
+{
+    enum class Launchpad
+    {
+        none,      // no Launchpad chosen
+        takenOver, // chosen, listed and in programmer mode
+        lost       // chosen but gone: waiting for it to come back
+    };
+
+    enum class Audio
+    {
+        noInput, // no audio device running with an input
+        silent,  // blocks arrive, but nothing above silence
+        arriving // the meter moves
+    };
+
+    enum class Port
+    {
+        none,      // no port chosen
+        missing,   // chosen but not listed: waiting for the DAW to make it
+        refused,   // chosen, but it is the Launchpad's own port
+        opened,    // open, nothing received yet
+        receiving, // open, and the DAW sent something within quietAfterMs
+        quiet      // open, and nothing for quietAfterMs
+    };
+
+    /** How long a port may be silent before it counts as quiet. */
+    static constexpr double quietAfterMs = 3000.0;
+
+    bool inDawMode = false;
+    Launchpad launchpad = Launchpad::none;
+    Audio audio = Audio::noInput; // Audio mode only
+    Port port = Port::none;       // DAW mode only
+
+    /** Reads the state through the processor's pointers into the window
+        (each may be null: that device is then taken as not chosen). */
+    static DeviceStatus of (const AppProcessor& processor);
+
+    bool operator== (const DeviceStatus& other) const noexcept;
+    bool operator!= (const DeviceStatus& other) const noexcept { return ! operator== (other); }
+
+    /** How a phrase reads: nothing chosen, working, or needing attention. */
+    enum class Tone
+    {
+        idle,
+        good,
+        attention
+    };
+
+    struct Phrase
+    {
+        juce::String text;
+        Tone tone;
+    };
+
+    /** The Launchpad's phrase, then the audio's (Audio mode) or the port's (DAW mode). */
+    std::vector<Phrase> phrases() const;
+
+    /** The phrases as one line of text. */
+    juce::String text() const;
+
+    static const juce::String separator;
+};
+
+} // namespace ledra

@@ -1,0 +1,217 @@
+#include "EditorFixture.h"
+#include "RepaintRecorder.h"
+#include "editor/GridPreview.h"
+#include "editor/WarningsSection.h"
+
+#include <functional>
+
+namespace
+{
+const auto geometry = ledra::PreviewGeometry::forEditor (640, 445);
+
+/** True when every rectangle of the list lies inside the area. */
+::testing::AssertionResult within (const juce::RectangleList<int>& list, juce::Rectangle<int> area)
+{
+    for (const auto& r : list)
+        if (! area.contains (r))
+            return ::testing::AssertionFailure() << r.toString() << " lies outside " << area.toString();
+
+    return ::testing::AssertionSuccess();
+}
+
+/** A paper-coloured picture of an editor-sized area with one piece drawn at a scale. */
+juce::Image drawnAlone (float scale, const std::function<void (juce::Graphics&)>& paint)
+{
+    juce::Image image (juce::Image::RGB, juce::roundToInt (640 * scale), juce::roundToInt (445 * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.fillAll (ledra::Palette::paper);
+    paint (g);
+    return image;
+}
+
+juce::Rectangle<int> scaled (juce::Rectangle<int> area, float scale)
+{
+    return (area.toFloat() * scale).getSmallestIntegerContainer();
+}
+} // namespace
+
+class EditorRepaint : public EditorFixture
+{
+protected:
+    /** A DAW port that sends, a Launchpad taken over, the editor ticked into a mode. */
+    void startInMode (int mode)
+    {
+        port = world.addVirtualPort ("DAW Port");
+        startWithLaunchpad();
+        storePortName ("DAW Port");
+        setMode (mode);
+        tick (2);
+        attachToEditor();
+        probe->tick();
+    }
+
+    sim::MidiWorld::VirtualPort port;
+};
+
+TEST_F (EditorRepaint, NothingIsRepaintedWhileNothingChanges)
+{
+    startInMode (ledra::audioMode);
+
+    for (const int mode : {ledra::audioMode, ledra::dawMode})
+    {
+        SCOPED_TRACE (mode == ledra::audioMode ? "Audio mode" : "DAW mode");
+        setMode (mode);
+        tick (2);
+        probe->tick();
+        auto& recorder = RepaintRecorder::installOn (*editor, 1.0f);
+        recorder.catchUp();
+        recorder.takeRepainted();
+
+        // The window checks the devices several times meanwhile.
+        for (int i = 0; i < 80; ++i)
+        {
+            tick();
+            probe->tick();
+        }
+
+        EXPECT_TRUE (recorder.takeRepainted().isEmpty());
+    }
+}
+
+// Each change, made as the program makes it, marks only its own area dirty,
+// and a screen that repaints only the dirty areas shows the same pixels as a
+// whole paint, at the display scales of common screens.
+TEST_F (EditorRepaint, EachChangeRepaintsItsOwnAreaAndMatchesAWholePaint)
+{
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        juce::Rectangle<int> area; // the repainted area lies within it
+    };
+
+    const auto pad = [] (int row, int column)
+    { return ledra::padArea (geometry, row, column); };
+    const juce::Rectangle<int> whole (0, 0, 640, 445);
+
+    startInMode (ledra::dawMode);
+    const auto statusArea = probe->statusLine().getBounds();
+    const auto knobArea = [this]
+    { return probe->boostKnob().getBounds(); };
+
+    const std::vector<Step> steps {
+        {"one pad of the DAW picture", [this]
+         { processor().dawPreview[3 * 8 + 5] = 0x7F; },
+         pad (3, 5)},
+        {"a pad at the grid's corner goes dark", [this]
+         {
+             processor().dawPreview[0] = 0x1F;
+             probe->tick();
+             processor().dawPreview[0] = 0;
+         },
+         pad (0, 0)},
+        {"the DAW's port falls quiet", [this]
+         { nowMs = nowMs + 3000.0; },
+         statusArea},
+        {"the orientation", [this]
+         { setParameter (ledra::ParameterIds::orientation, 2.0f); },
+         geometry.area},
+        {"the mode", [this]
+         { setMode (ledra::audioMode); },
+         whole},
+        {"the left channel's level", [this]
+         { processor().meter.channels[0].level = 1.0f; },
+         pad (0, 3).getUnion (pad (7, 3)).getUnion (statusArea)},
+        {"the boost", [this]
+         { probe->boostKnob().setValue (12.0, juce::sendNotificationSync); },
+         knobArea()},
+        {"the style", [this]
+         { setParameter (ledra::ParameterIds::meterStyle, 3.0f); },
+         whole},
+    };
+
+    for (const float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE ("scale " + juce::String (scale));
+        ASSERT_TRUE (port.input->send ({0xB0, 0x7F, 0x00})); // heard: the port is not quiet
+        setMode (ledra::dawMode);
+        processor().dawPreview.fill (0);
+        processor().meter.channels[0].level = 0.0f;
+        probe->boostKnob().setValue (0.0, juce::sendNotificationSync);
+        setParameter (ledra::ParameterIds::meterStyle, 1.0f);
+        setParameter (ledra::ParameterIds::orientation, 0.0f);
+        probe->tick();
+
+        auto& recorder = RepaintRecorder::installOn (*editor, scale);
+        ASSERT_EQ (firstDifference (recorder.catchUp(), snapshot (scale)), "");
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.what);
+            recorder.takeRepainted();
+            step.change();
+            probe->tick();
+
+            const auto repainted = recorder.takeRepainted();
+            EXPECT_FALSE (repainted.isEmpty());
+            EXPECT_TRUE (within (repainted, step.area));
+            const auto& screen = recorder.catchUp();
+            EXPECT_EQ (firstDifference (screen, snapshot (scale), {}, recorder.seams()), "");
+        }
+    }
+}
+
+// The warnings, the pads and the controls were once kept as 1x pictures and
+// stretched on scaled screens: at every scale each piece of the editor's
+// picture is what drawing that piece alone at that scale gives.
+TEST_F (EditorRepaint, EveryPieceIsDrawnAtTheDisplayScale)
+{
+    startInMode (ledra::dawMode);
+
+    for (int i = 0; i < 64; ++i)
+        processor().dawPreview[(size_t) i] = (ledra::PadCode) ((i % 11 + 1) << 4 | (i % 16));
+
+    const ledra::LookAndFeel_Quillon laf;
+
+    for (const int mode : {ledra::dawMode, ledra::audioMode})
+    {
+        setMode (mode);
+        probe->tick();
+
+        for (const float scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE (juce::String (mode == ledra::dawMode ? "DAW mode" : "Audio mode") + " at scale " + juce::String (scale));
+            const auto screen = snapshot (scale);
+
+            if (mode == ledra::dawMode)
+            {
+                ledra::WarningsSection warnings;
+                warnings.setArea (probe->warningsArea(), laf);
+                const auto alone = drawnAlone (scale, [&] (juce::Graphics& g)
+                                               { warnings.paint (g); });
+                EXPECT_EQ (firstDifference (screen, alone, scaled (probe->warningsArea(), scale)), "") << "warnings";
+            }
+
+            const auto codes = mode == ledra::dawMode ? processor().dawPreview : std::array<ledra::PadCode, ledra::gridCells> {};
+            const auto preview = drawnAlone (scale, [&] (juce::Graphics& g)
+                                             { ledra::paintGridPreview (g, geometry, 0, codes); });
+            const auto previewArea = geometry.area.withBottom (probe->statusLine().getY());
+            EXPECT_EQ (firstDifference (screen, preview, scaled (previewArea, scale)), "") << "preview";
+
+            // The controls of the column, each painted on its own over paper.
+            for (auto* control : editor->getChildren())
+            {
+                if (! control->isVisible() || control->getX() >= 192)
+                    continue;
+
+                SCOPED_TRACE (control->getBounds().toString());
+                const auto alone = drawnAlone (scale, [&] (juce::Graphics& g)
+                                               {
+                                                   g.setOrigin (control->getPosition());
+                                                   control->paintEntireComponent (g, true); });
+                EXPECT_EQ (firstDifference (screen, alone, scaled (control->getBounds(), scale)), "");
+            }
+        }
+    }
+}

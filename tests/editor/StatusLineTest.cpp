@@ -1,0 +1,217 @@
+// The status line against the simulated platform: each state the devices
+// can be in, reached as it happens to a musician, shows its own words, and
+// the line is repainted when, and only when, its words change.
+#include "../ui/FakeAudioDevices.h"
+#include "EditorFixture.h"
+#include "RepaintRecorder.h"
+#include "editor/DeviceStatus.h"
+
+namespace
+{
+const juce::String dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+const juce::String launchpadName = "Launchpad Mini MK3 LPMiniMK3 MIDI Out";
+const juce::String portName = "DAW Port";
+// The DAW's messages here are a controller the meter ignores, so that only the
+// status line has reason to change.
+} // namespace
+
+class StatusLineStates : public EditorFixture
+{
+protected:
+    juce::String status()
+    {
+        tick();
+        probe->tick();
+        return probe->statusLine().getText();
+    }
+
+    /** True when the last step repainted the status line, and nothing beyond it. */
+    bool repaintedJustTheLine (RepaintRecorder& recorder)
+    {
+        const auto repainted = recorder.takeRepainted();
+        const auto line = probe->statusLine().getBounds();
+        return ! repainted.isEmpty() && line.contains (repainted.getBounds());
+    }
+};
+
+// The audio's phrase depends on the machine (a JACK server may be running);
+// it is tested on its own below.
+TEST_F (StatusLineStates, LaunchpadStatesInAudioMode)
+{
+    const auto launchpadPhrase = [this]
+    { return status().upToFirstOccurrenceOf (dot, false, false); };
+
+    startEditor();
+    EXPECT_EQ (launchpadPhrase(), "No Launchpad chosen");
+    auto& recorder = RepaintRecorder::installOn (*editor, 1.0f);
+    recorder.catchUp();
+
+    // Plugged in and chosen: taken over.
+    auto lp = world.addLaunchpad (launchpadName, "lp-1");
+    tickThroughListCheck();
+    probe->tick();
+    probe->launchpadSelector().setSelectedId (2, juce::sendNotificationSync);
+    ASSERT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
+    EXPECT_EQ (launchpadPhrase(), "Launchpad taken over");
+
+    // Unplugged: lost, and waiting for it; only the line and the chooser change.
+    recorder.takeRepainted();
+    world.unplug ("lp-1");
+    tickThroughListCheck();
+    EXPECT_EQ (launchpadPhrase(), "Launchpad lost, waiting for it");
+    const auto repainted = recorder.takeRepainted();
+    EXPECT_FALSE (repainted.isEmpty());
+    EXPECT_TRUE (probe->statusLine().getBounds().getUnion (probe->launchpadSelector().getBounds()).contains (repainted.getBounds()));
+
+    // Back under a new identifier: taken over again.
+    world.replug ("lp-1");
+    tickThroughListCheck();
+    tick (2);
+    EXPECT_EQ (launchpadPhrase(), "Launchpad taken over");
+    EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
+
+    // Chosen away: none.
+    probe->launchpadSelector().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (launchpadPhrase(), "No Launchpad chosen");
+}
+
+TEST_F (StatusLineStates, PortStatesInDawMode)
+{
+    auto port = world.addVirtualPort (portName);
+    startEditor();
+    setMode (ledra::dawMode);
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "No port chosen");
+
+    auto& recorder = RepaintRecorder::installOn (*editor, 1.0f);
+    recorder.catchUp();
+    recorder.takeRepainted();
+
+    // Chosen: open; the DAW has sent nothing yet.
+    probe->portSelector().setSelectedId (2, juce::sendNotificationSync);
+    ASSERT_TRUE (port.input->isListening());
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Port open");
+
+    // The DAW sends: receiving, and still receiving just under 3 s later.
+    ASSERT_TRUE (port.input->send ({0xB0, 0x7F, 0x00}));
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Port open, receiving");
+    nowMs = nowMs + 2999.0;
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Port open, receiving");
+    recorder.takeRepainted();
+
+    // 3 s without a message: quiet; nothing else on the window moves.
+    nowMs = nowMs + 1.0;
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Port open, nothing received for 3 s");
+    EXPECT_TRUE (repaintedJustTheLine (recorder));
+
+    // While the words stay the same, the line is not repainted. (A jump of
+    // 5 s or more would be a sleep, after which the window reopens the port.)
+    nowMs = nowMs + 4000.0;
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Port open, nothing received for 3 s");
+    EXPECT_TRUE (recorder.takeRepainted().isEmpty());
+
+    ASSERT_TRUE (port.input->send ({0xB0, 0x7F, 0x01}));
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Port open, receiving");
+    EXPECT_TRUE (repaintedJustTheLine (recorder));
+
+    // The DAW closes its port: waiting for it; it comes back: open.
+    world.unplugNamed (portName);
+    tickThroughListCheck();
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Port not found, waiting for it");
+    world.replugNamed (portName);
+    tickThroughListCheck();
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Port open");
+
+    // None chosen.
+    probe->portSelector().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "No port chosen");
+}
+
+TEST_F (StatusLineStates, TheLaunchpadsOwnPortIsRefused)
+{
+    // A port of the Launchpad's name: its input could be chosen as the DAW's port.
+    addLaunchpad ("lp-1", launchpadName);
+    world.addInput (launchpadName, "lp-in");
+    rememberDefaultOutput ("lp-1");
+    startEditor();
+    setMode (ledra::dawMode);
+    EXPECT_EQ (status(), "Launchpad taken over" + dot + "No port chosen");
+
+    probe->portSelector().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (window->mcuSettings->getValue ("mcuPortName"), launchpadName);
+    EXPECT_EQ (status(), "Launchpad taken over" + dot + "Port refused: it is the Launchpad's own");
+    EXPECT_EQ (world.openInputCount(), 0);
+}
+
+TEST_F (StatusLineStates, WordsAreColouredByWhatTheyMean)
+{
+    auto port = world.addVirtualPort (portName);
+    startWithLaunchpad();
+    storePortName (portName);
+    setMode (ledra::dawMode);
+    tick();
+    attachToEditor();
+    ASSERT_TRUE (port.input->send ({0xB0, 0x7F, 0x00}));
+
+    // Working: green. Needing attention: ink.
+    EXPECT_EQ (status(), "Launchpad taken over" + dot + "Port open, receiving");
+    const auto line = probe->statusLine().getBounds();
+    auto image = snapshot();
+    // Ink text is grey and dark; the green's edges stay green, the muted separator is lighter.
+    const auto isInk = [] (juce::Colour c)
+    { return c.getBrightness() < 0.45f && ! uitest::isAccentTinted (c); };
+    EXPECT_GT (uitest::countPixels (image, line, uitest::isAccentTinted), 40);
+    EXPECT_EQ (uitest::countPixels (image, line, isInk), 0);
+
+    nowMs = nowMs + 3000.0;
+    EXPECT_EQ (status(), "Launchpad taken over" + dot + "Port open, nothing received for 3 s");
+    image = snapshot();
+    EXPECT_GT (uitest::countPixels (image, line, isInk), 40);
+    EXPECT_GT (uitest::countPixels (image, line, uitest::isAccentTinted), 40) << "the Launchpad is still fine";
+
+    // The line sits below the selectors and above the window's edge.
+    const auto text = uitest::pixelBounds (image, line, uitest::isNotPaper);
+    EXPECT_GT (text.getY(), (int) ledra::OrientationSelector::drawnArea (2, ledra::PreviewGeometry::forEditor (640, 445)).getBottom());
+    EXPECT_LT (text.getBottom(), 445);
+    EXPECT_NEAR (text.getCentreX(), line.getCentreX(), 2);
+}
+
+// Audio arrives when the meter moves; a running input without sound is
+// silent, and without a running input there is no audio input at all.
+TEST (DeviceStatus, AudioFromTheDeviceAndTheMeter)
+{
+    ledra::AppProcessor processor;
+    uitest::FakeDeviceManager devices ({{"Fake", true}});
+    ASSERT_TRUE (devices.start().isEmpty());
+
+    struct Case
+    {
+        const char* what;
+        bool device;
+        bool running;
+        float level;
+        ledra::DeviceStatus::Audio expected;
+    };
+
+    using Audio = ledra::DeviceStatus::Audio;
+
+    for (const auto& c : {Case {"no device manager", false, false, 0.0f, Audio::noInput},
+                          Case {"a running input, silence", true, true, 0.0f, Audio::silent},
+                          Case {"a running input, -99 dB", true, true, 1.2e-5f, Audio::arriving},
+                          Case {"a closed input", true, false, 0.0f, Audio::noInput},
+                          Case {"a closed input, the meter still falling", true, false, 0.5f, Audio::arriving}})
+    {
+        SCOPED_TRACE (c.what);
+        processor.audioDeviceManager = c.device ? &devices : nullptr;
+
+        if (c.running && devices.getCurrentAudioDevice() == nullptr)
+            devices.restartLastAudioDevice();
+        else if (! c.running && c.device)
+            devices.closeAudioDevice();
+
+        processor.meter.channels[0].level = c.level;
+        const auto status = ledra::DeviceStatus::of (processor);
+        EXPECT_FALSE (status.inDawMode);
+        EXPECT_EQ (status.audio, c.expected);
+        EXPECT_EQ (status.launchpad, ledra::DeviceStatus::Launchpad::none);
+    }
+}
