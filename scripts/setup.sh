@@ -18,8 +18,9 @@ RUN_PACKAGES=(
   juce-modules-source libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
-  # a display where there is none: X server, window manager, its readiness probes
-  xvfb xauth openbox wmctrl x11-utils
+  # a display where there is none: X server, window manager, its readiness
+  # probes, xrandr to give it a real screen's refresh rate
+  xvfb xauth openbox wmctrl x11-utils x11-xserver-utils
   # font archives are checked against their published hashes
   openssl
 )

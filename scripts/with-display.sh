@@ -34,6 +34,15 @@ for _ in $(seq 100); do
 done
 xdpyinfo >/dev/null 2>&1 || { echo "with-display: Xvfb did not start on $display" >&2; exit 1; }
 
+# Xvfb's screen has no timings, so toolkits that pace their drawing by the
+# screen's refresh rate fall back to guesses (JUCE: 100 Hz). Give it the
+# timings of a common 60 Hz laptop panel, as a real screen would report.
+if ! { xrandr --newmode ledra-60hz 83.50 1280 1352 1480 1680 800 803 809 831 -hsync +vsync &&
+  xrandr --addmode screen ledra-60hz && xrandr --output screen --mode ledra-60hz; } >/dev/null 2>&1; then
+  echo "with-display: cannot give $display a 60 Hz mode" >&2
+  exit 1
+fi
+
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 
