@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/MidiRing.h"
 #include "app/SettingsFiles.h"
+#include "app/SuspendedTime.h"
 #include "grid/LaunchpadProtocol.h"
 #include "processor/AppProcessor.h"
 #include "processor/ParameterIds.h"
@@ -49,14 +50,15 @@ void AppWindow::ContentComponent::resized()
 }
 
 //==============================================================================
-AppWindow::AppWindow (MidiDevices& devices, Clock clockToUse)
+AppWindow::AppWindow (MidiDevices& devices, Clock clockToUse, Clock suspendedToUse)
     : juce::DocumentWindow ("Ledra: Launchpad Mini MK3",
                             juce::Colour (0xff0a0a0f),
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
                             true),
       midiDevices (devices),
       clock (clockToUse ? std::move (clockToUse) : Clock ([]
-                                                          { return juce::Time::getMillisecondCounterHiRes(); }))
+                                                          { return juce::Time::getMillisecondCounterHiRes(); })),
+      suspendedClock (suspendedToUse ? std::move (suspendedToUse) : Clock (millisecondsSuspended))
 {
     dawFrame.reset();
     outboxScratch.reserve (ledra::AppProcessor::outboxBound);
@@ -353,7 +355,7 @@ void AppWindow::releaseLaunchpad()
 //==============================================================================
 void AppWindow::timerCallback()
 {
-    deviceWatch.tick (clock());
+    deviceWatch.tick (clock(), suspendedClock());
     mcuPort.answerDeviceQuery();
 
     if (takeoverDeferTicks > 0)

@@ -47,7 +47,9 @@ public:
     /** Bytes of one inbound message shown in a probe line; longer ones are cut. */
     static constexpr int probeMaxBytes = 32;
 
-    explicit AppWindow (MidiDevices& devices, Clock clock = {});
+    /** suspended: the time the computer has spent asleep, as
+        millisecondsSuspended gives it, unless a test supplies it. */
+    explicit AppWindow (MidiDevices& devices, Clock clock = {}, Clock suspended = {});
     ~AppWindow() override;
 
     void closeButtonPressed() override;
@@ -78,6 +80,7 @@ public:
 private:
     MidiDevices& midiDevices;
     Clock clock;
+    Clock suspendedClock;
     DeviceWatch deviceWatch {midiDevices};
     LaunchpadPresence& launchpad = deviceWatch.launchpad;
 

@@ -6,10 +6,21 @@ DeviceWatch::DeviceWatch (MidiDevices& devices)
     : lists (devices),
       launchpad (devices) {}
 
-void DeviceWatch::tick (double nowMs)
+bool DeviceWatch::sleptSince (double nowMs, double suspendedMs)
 {
-    const bool afterPause = lastTickMs > 0.0 && nowMs - lastTickMs > pauseMs;
+    const bool known = suspendedMs >= 0.0 && lastSuspendedMs >= 0.0;
+    const bool slept = known ? suspendedMs - lastSuspendedMs > sleepMs
+                             : lastTickMs > 0.0 && nowMs - lastTickMs > pauseMs;
     lastTickMs = nowMs;
+    lastSuspendedMs = suspendedMs;
+    return slept;
+}
+
+void DeviceWatch::tick (double nowMs, double suspendedMs)
+{
+    // Only a real sleep: taking a stall for one would re-take every port,
+    // and on a busy JACK graph each re-take stalls the next tick again.
+    const bool afterPause = sleptSince (nowMs, suspendedMs);
 
     if (afterPause && launchpad.getState() == LaunchpadPresence::State::present)
     {

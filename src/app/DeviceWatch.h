@@ -7,8 +7,8 @@
 
 /** Watches the MIDI devices for the window, on its ticks: lists them a few
     times a second, follows the Launchpad through unplug and replug (logging
-    "Launchpad lost: " and "Launchpad back: "), and takes a long gap between
-    ticks for a sleep, after which every port may be dead under an unchanged
+    "Launchpad lost: " and "Launchpad back: "), and notices a sleep of the
+    computer, after which every port may be dead under an unchanged
     identifier. */
 class DeviceWatch
 {
@@ -16,7 +16,11 @@ public:
     /** Ticks between checks of the lists: about four a second at 8 ms. */
     static constexpr int checkPeriodTicks = 32;
 
-    /** A gap between ticks this long means the computer slept. */
+    /** Time suspended between two ticks that counts as a sleep. */
+    static constexpr double sleepMs = 250.0;
+
+    /** Where the platform cannot tell time suspended: a gap between ticks
+        this long is taken for a sleep. */
     static constexpr double pauseMs = 5000.0;
 
     explicit DeviceWatch (MidiDevices& devices);
@@ -30,8 +34,9 @@ public:
     /** After each check of the lists; afterPause when the computer slept. */
     std::function<void (bool afterPause)> onChecked;
 
-    /** Once per window tick, with the time of the tick in milliseconds. */
-    void tick (double nowMs);
+    /** Once per window tick, with the time of the tick and the time the
+        computer has spent suspended (below zero: unknown), in milliseconds. */
+    void tick (double nowMs, double suspendedMs);
 
     MidiDeviceLists lists;
     LaunchpadPresence launchpad;
@@ -40,5 +45,8 @@ private:
     void bringLaunchpadBack();
 
     int ticksSinceCheck = 0;
+    bool sleptSince (double nowMs, double suspendedMs);
+
     double lastTickMs = 0.0;
+    double lastSuspendedMs = -1.0;
 };

@@ -202,12 +202,36 @@ TEST_P (DeviceRecoveryEverywhere, ASleepTheListsNeverShowedIsNoticedByThePause)
     startDriving();
 
     // Asleep and awake again before the next check: on Windows the lists
-    // look the same, but every port the program had open is dead.
+    // look the same, but every port the program had open is dead. The
+    // program's clock stood still meanwhile; only the platform's count of
+    // time suspended tells.
     world.sleep();
-    world.wake();
-    nowMs = nowMs + 60000.0;
+    world.wake (60000.0);
     EXPECT_TRUE (runUntilPicture (*launchpad)) << launchpad->describeGrid();
     EXPECT_EQ (countLines ("Launchpad back: " + launchpadName), 1);
+
+    if (daw())
+    {
+        EXPECT_TRUE (windowHears (*port.input));
+    }
+}
+
+TEST_P (DeviceRecoveryEverywhere, AStalledWindowIsNotASleep)
+{
+    startDriving();
+    const int modeSwitches = launchpad->modeSwitchCount();
+    const int portCloses = countLines ("MCU port closed: ");
+
+    // A machine so busy that the window missed its ticks for six seconds,
+    // awake all along: the devices are as they were, nothing is re-taken.
+    nowMs = nowMs + 6000.0;
+    steps (3 * DeviceWatch::checkPeriodTicks);
+
+    EXPECT_EQ (launchpad->modeSwitchCount(), modeSwitches);
+    EXPECT_EQ (countLines ("Launchpad lost: "), 0);
+    EXPECT_EQ (countLines ("Launchpad back: "), 0);
+    EXPECT_EQ (countLines ("MCU port closed: "), portCloses);
+    EXPECT_TRUE (launchpad->showsOurPicture()) << launchpad->describeGrid();
 
     if (daw())
     {

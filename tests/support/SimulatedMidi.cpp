@@ -157,8 +157,9 @@ void MidiWorld::sleep()
                  { return true; });
 }
 
-void MidiWorld::wake()
+void MidiWorld::wake (double sleptMs)
 {
+    suspended = suspended.load() + sleptMs;
     const std::lock_guard<std::mutex> guard (lock);
 
     for (auto& entry : entries)

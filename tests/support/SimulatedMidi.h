@@ -89,9 +89,14 @@ public:
     void replugNamed (const juce::String& name);
 
     /** The computer sleeps: every device goes away; on waking they return
-        (on Linux under new identifiers) and power on afresh. */
+        (on Linux under new identifiers) and power on afresh. The time asleep
+        is added to the platform's count of time suspended (the monotonic
+        clocks programs pace themselves by stand still meanwhile). */
     void sleep();
-    void wake();
+    void wake (double sleptMs = 60000.0);
+
+    /** The platform's count of time suspended since it started, in ms. */
+    double suspendedMs() const { return suspended.load(); }
 
     /** Times any program listed the devices. */
     int listingCount() const;
@@ -132,6 +137,7 @@ private:
     std::vector<Entry> entries;
     std::vector<Platform*> platforms;
     int listings = 0;
+    std::atomic<double> suspended {0.0};
     int replugs = 0;
 };
 

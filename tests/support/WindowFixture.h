@@ -86,8 +86,11 @@ protected:
 
     void startWindow()
     {
-        window = std::make_unique<AppWindow> (*devices, [this]
-                                              { return nowMs.load(); });
+        window = std::make_unique<AppWindow> (
+            *devices, [this]
+            { return nowMs.load(); },
+            [this]
+            { return world.suspendedMs(); });
         window->stopTimer();
     }
 
