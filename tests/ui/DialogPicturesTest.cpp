@@ -70,10 +70,16 @@ TEST (DialogPictures, EachOpenDialogShowsWhatItsPanelDraws)
         c.open();
         auto* dialog = uitest::waitForDialog (c.title);
         ASSERT_NE (dialog, nullptr);
-        testenv::pump (200); // let the window settle and paint
+        const auto panel = c.panel();
+
+        // The dialog is sized for JUCE's own title bar first and settles
+        // around the panel once its native window is framed: on a busy
+        // machine that takes a while.
+        testenv::runUntil ([&]
+                           { return dialog->getLocalBounds() == panel->getLocalBounds(); },
+                           5000);
 
         const auto onScreen = dialog->createComponentSnapshot (dialog->getLocalBounds());
-        const auto panel = c.panel();
         const auto alone = uitest::render (*panel);
         ASSERT_EQ (onScreen.getBounds(), alone.getBounds());
 
