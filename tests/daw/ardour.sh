@@ -251,6 +251,22 @@ transport() {
 # Line count of a log, to wait only for what comes after it.
 mark() { wc -l <"$1" 2>/dev/null || echo 0; }
 
+# Stops the transport and locates to 0 once Ardour has rolled by itself (it
+# does a second after loading; a stop sent before would be overtaken). Waits
+# through the caller's need (file mark regex seconds what), so a failure is
+# explained as the caller does; found is then the locate line.
+ardour_stop_at_start() {
+  need "$TRANSPORT_LOG" 0 ' clock start$' 30 "Ardour did not roll after loading"
+  local t
+  t=$(mark "$TRANSPORT_LOG")
+  transport stop
+  need "$TRANSPORT_LOG" "$t" ' mmc stop$' 20 "Ardour did not stop"
+  # a locate sent while the stop is still under way is lost
+  t=$(mark "$TRANSPORT_LOG")
+  transport locate=0
+  need "$TRANSPORT_LOG" "$t" ' mmc locate 00:00:00:00$' 20 "Ardour did not locate to the start"
+}
+
 # Waits for the first line after a mark that matches; sets found (the line)
 # and found_at (its line number, a mark for what follows it).
 wait_after() { # file mark regex seconds

@@ -70,23 +70,9 @@ figure "query to first meter (ms)" "$(ms "$query" "$(at "$found")")"
 grep -q ' connected$' "$SURFACE_LOG" || fail "no connection line"
 figure "connection to query (ms)" "$(ms "$(at "$(grep -m1 ' connected$' "$SURFACE_LOG")")" "$query")"
 
-# hardour rolls by itself a second after loading; a stop sent before that
-# would be overtaken by it.
-stop_at_start() {
-  need "$TRANSPORT_LOG" 0 ' clock start$' 30 "Ardour did not roll after loading"
-  local t
-  t=$(mark "$TRANSPORT_LOG")
-  transport stop
-  need "$TRANSPORT_LOG" "$t" ' mmc stop$' 20 "Ardour did not stop"
-  # a locate sent while the stop is still under way is lost
-  t=$(mark "$TRANSPORT_LOG")
-  transport locate=0
-  need "$TRANSPORT_LOG" "$t" ' mmc locate 00:00:00:00$' 20 "Ardour did not locate to the start"
-  located=$(at "$found")
-}
-
 # Stopped at the start with the meters down.
-stop_at_start
+ardour_stop_at_start
+located=$(at "$found")
 need_since "$SURFACE_LOG" 0 ' meter strip=1 level=0$' 30 "$located" "strip 1 did not fall to 0 while stopped"
 need_since "$SURFACE_LOG" 0 ' meter strip=0 level=0$' 30 "$located" "strip 0 did not fall to 0 while stopped"
 
@@ -187,7 +173,7 @@ no_answer_run() { # profile expect(none|meters)
   local profile=$1 expect=$2 a tone tone_end count lines max1
   note "run: $profile, the surface does not answer"
   ardour_up "$profile" "$tools/mcu-probe" --name surface --no-answer --all --wait 600
-  stop_at_start
+  ardour_stop_at_start
   a=$(mark "$AUDIO_LOG")
   transport play
   need "$AUDIO_LOG" "$a" ' sound input=0$' 20 "no tone on strip 0's track"

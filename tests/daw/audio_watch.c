@@ -11,17 +11,14 @@
  *   summary input=<i> peak_dbfs=<whole run>
  * Times are seconds of the server's frame clock; silence is reported after
  * a tenth of a second below the threshold, stamped at its first quiet sample. */
-#include <jack/jack.h>
+#include "jack_tool.h"
+
 #include <jack/ringbuffer.h>
 
-#include <errno.h>
 #include <getopt.h>
 #include <math.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <time.h>
 
 enum
 {
@@ -52,8 +49,6 @@ static int input_count;
 static float threshold = 0.001f; /* -60 dBFS */
 static jack_nframes_t quiet_needed;
 static jack_ringbuffer_t* changes;
-static volatile sig_atomic_t quit;
-static volatile sig_atomic_t server_gone;
 
 static void report (int input, jack_nframes_t frame, int sound, float peak)
 {
@@ -110,18 +105,6 @@ static int process (jack_nframes_t frames, void* arg)
     return 0;
 }
 
-static void on_shutdown (void* arg)
-{
-    (void) arg;
-    server_gone = 1;
-}
-
-static void on_signal (int signal_number)
-{
-    (void) signal_number;
-    quit = 1;
-}
-
 static double dbfs (float level)
 {
     return level > 0.0f ? 20.0 * log10 (level) : -INFINITY;
@@ -173,16 +156,18 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    setvbuf (stdout, NULL, _IOLBF, 0);
     changes = jack_ringbuffer_create (1 << 16);
-    jack_status_t status;
-    client = jack_client_open (name, JackNoStartServer | JackUseExactName, &status);
 
-    if (changes == NULL || client == NULL)
+    if (changes == NULL)
     {
-        fprintf (stderr, "audio-watch: cannot open JACK client '%s'\n", name);
+        fprintf (stderr, "audio-watch: no memory for the change queue\n");
         return 1;
     }
+
+    client = jt_open ("audio-watch", name, JackUseExactName);
+
+    if (client == NULL)
+        return 1;
 
     for (int i = 0; i < input_count; ++i)
     {
@@ -196,10 +181,8 @@ int main (int argc, char** argv)
 
     const jack_nframes_t rate = jack_get_sample_rate (client);
     quiet_needed = rate / 10;
-    jack_set_process_callback (client, process, NULL);
-    jack_on_shutdown (client, on_shutdown, NULL);
 
-    if (jack_activate (client) != 0)
+    if (jt_activate (client, process) != 0)
         return 1;
 
     for (int i = 0; i < input_count; ++i)
@@ -214,13 +197,10 @@ int main (int argc, char** argv)
                 return 3;
             }
 
-            const struct timespec pause = {0, 20 * 1000 * 1000};
-            nanosleep (&pause, NULL);
+            jt_pause_ms (20);
         }
 
-        const int result = jack_connect (client, source, jack_port_name (inputs[i].port));
-
-        if (result != 0 && result != EEXIST)
+        if (jt_connect (client, source, jack_port_name (inputs[i].port)) != 0)
         {
             fprintf (stderr, "audio-watch: cannot connect %s\n", source);
             return 1;
@@ -229,11 +209,7 @@ int main (int argc, char** argv)
         printf ("input %d port=%s\n", i, source);
     }
 
-    struct sigaction action;
-    memset (&action, 0, sizeof action);
-    action.sa_handler = on_signal;
-    sigaction (SIGINT, &action, NULL);
-    sigaction (SIGTERM, &action, NULL);
+    jt_handle_quit_signals();
     printf ("ready inputs=%d rate=%u\n", input_count, rate);
 
     while (! quit && ! server_gone)
@@ -252,8 +228,7 @@ int main (int argc, char** argv)
             }
         }
 
-        const struct timespec pause = {0, 5 * 1000 * 1000};
-        nanosleep (&pause, NULL);
+        jt_pause_ms (5);
     }
 
     if (! server_gone)

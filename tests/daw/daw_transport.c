@@ -16,11 +16,10 @@
  *   summary ...
  * Times are seconds of the server's frame clock. */
 #include "jack_event_queue.h"
+#include "jack_tool.h"
 
 #include <ctype.h>
-#include <errno.h>
 #include <getopt.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -49,8 +48,6 @@ static int command_count;
 static volatile int commands_released; /* main thread: set once connected */
 static volatile int commands_sent;     /* process thread */
 static volatile jack_nframes_t sent_frames[MAX_COMMANDS];
-static volatile sig_atomic_t quit;
-static volatile sig_atomic_t server_gone;
 
 static int process (jack_nframes_t frames, void* arg)
 {
@@ -74,18 +71,6 @@ static int process (jack_nframes_t frames, void* arg)
     }
 
     return 0;
-}
-
-static void on_shutdown (void* arg)
-{
-    (void) arg;
-    server_gone = 1;
-}
-
-static void on_signal (int signal_number)
-{
-    (void) signal_number;
-    quit = 1;
 }
 
 static int parse_command (const char* text, command* c)
@@ -277,19 +262,13 @@ int main (int argc, char** argv)
         ++command_count;
     }
 
-    setvbuf (stdout, NULL, _IOLBF, 0);
-
     if (jeq_init (&queue, 1 << 18) != 0)
         return 1;
 
-    jack_status_t status;
-    client = jack_client_open (name, JackNoStartServer, &status);
+    client = jt_open ("daw-transport", name, JackNullOption);
 
     if (client == NULL)
-    {
-        fprintf (stderr, "daw-transport: cannot open JACK client '%s' (status 0x%x)\n", name, (unsigned) status);
         return 1;
-    }
 
     input = jack_port_register (client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     output = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -297,17 +276,10 @@ int main (int argc, char** argv)
     if (input == NULL || output == NULL)
         return 1;
 
-    jack_set_process_callback (client, process, NULL);
-    jack_on_shutdown (client, on_shutdown, NULL);
-
-    if (jack_activate (client) != 0)
+    if (jt_activate (client, process) != 0)
         return 1;
 
-    struct sigaction action;
-    memset (&action, 0, sizeof action);
-    action.sa_handler = on_signal;
-    sigaction (SIGINT, &action, NULL);
-    sigaction (SIGTERM, &action, NULL);
+    jt_handle_quit_signals();
 
     const jack_nframes_t rate = jack_get_sample_rate (client);
     struct timespec started;
@@ -324,41 +296,28 @@ int main (int argc, char** argv)
         if (! missing)
             break;
 
-        struct timespec current;
-        clock_gettime (CLOCK_MONOTONIC, &current);
-
-        if (quit || server_gone
-            || (double) (current.tv_sec - started.tv_sec) + 1e-9 * (double) (current.tv_nsec - started.tv_nsec)
-                   > wait_seconds)
+        if (quit || server_gone || jt_seconds_since (&started) > wait_seconds)
         {
             fprintf (stderr, "daw-transport: ports not there after %.0f s\n", wait_seconds);
             return 3;
         }
 
-        const struct timespec pause = {0, 20 * 1000 * 1000};
-        nanosleep (&pause, NULL);
+        jt_pause_ms (20);
     }
 
     for (int i = 0; i < watched; ++i)
     {
-        const int result = jack_connect (client, from[i], jack_port_name (input));
-
-        if (result != 0 && result != EEXIST)
+        if (jt_connect (client, from[i], jack_port_name (input)) != 0)
         {
             fprintf (stderr, "daw-transport: cannot connect %s\n", from[i]);
             return 1;
         }
     }
 
-    if (command_count > 0)
+    if (command_count > 0 && jt_connect (client, jack_port_name (output), to) != 0)
     {
-        const int result = jack_connect (client, jack_port_name (output), to);
-
-        if (result != 0 && result != EEXIST)
-        {
-            fprintf (stderr, "daw-transport: cannot connect to %s\n", to);
-            return 1;
-        }
+        fprintf (stderr, "daw-transport: cannot connect to %s\n", to);
+        return 1;
     }
 
     printf ("%.4f connected\n", (double) jack_frame_time (client) / rate);
@@ -397,8 +356,7 @@ int main (int argc, char** argv)
         while (jeq_pop (&queue, &header, data))
             take (&t, data, header.size, (double) header.frame / rate);
 
-        const struct timespec pause = {0, 2 * 1000 * 1000};
-        nanosleep (&pause, NULL);
+        jt_pause_ms (2);
     }
 
     if (server_gone)

@@ -10,39 +10,22 @@
  * lit: 8 rows from the top, '/' between rows, '#' lit, '.' dark.
  * grid: the same pads as tokens of lp_light_format, ',' between pads. */
 #include "jack_event_queue.h"
+#include "jack_tool.h"
 #include "launchpad_model.h"
 
-#include <errno.h>
 #include <getopt.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <time.h>
 
 static jack_client_t* client;
 static jack_port_t* input;
 static jack_event_queue queue;
-static volatile sig_atomic_t quit;
-static volatile sig_atomic_t server_gone;
 
 static int process (jack_nframes_t frames, void* arg)
 {
     (void) arg;
     jeq_push_port (&queue, jack_port_get_buffer (input, frames), jack_last_frame_time (client));
     return 0;
-}
-
-static void on_shutdown (void* arg)
-{
-    (void) arg;
-    server_gone = 1;
-}
-
-static void on_signal (int signal_number)
-{
-    (void) signal_number;
-    quit = 1;
 }
 
 static const char* mode_name (const lp_device* device)
@@ -188,22 +171,16 @@ int main (int argc, char** argv)
         }
     }
 
-    setvbuf (stdout, NULL, _IOLBF, 0);
-
     if (jeq_init (&queue, 1 << 20) != 0)
     {
         fprintf (stderr, "lp-standin: no memory for the event queue\n");
         return 1;
     }
 
-    jack_status_t status;
-    client = jack_client_open (name, JackNoStartServer | JackUseExactName, &status);
+    client = jt_open ("lp-standin", name, JackUseExactName);
 
     if (client == NULL)
-    {
-        fprintf (stderr, "lp-standin: cannot open JACK client '%s' (status 0x%x)\n", name, (unsigned) status);
         return 1;
-    }
 
     input = jack_port_register (client, port_name, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput | JackPortIsTerminal, 0);
 
@@ -213,20 +190,13 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    jack_set_process_callback (client, process, NULL);
-    jack_on_shutdown (client, on_shutdown, NULL);
-
-    if (jack_activate (client) != 0)
+    if (jt_activate (client, process) != 0)
     {
         fprintf (stderr, "lp-standin: cannot activate the client\n");
         return 1;
     }
 
-    struct sigaction action;
-    memset (&action, 0, sizeof action);
-    action.sa_handler = on_signal;
-    sigaction (SIGINT, &action, NULL);
-    sigaction (SIGTERM, &action, NULL);
+    jt_handle_quit_signals();
 
     const jack_nframes_t rate = jack_get_sample_rate (client);
     lp_device device;
@@ -242,9 +212,7 @@ int main (int argc, char** argv)
     {
         if (! connected && jack_port_by_name (client, source) != NULL)
         {
-            const int result = jack_connect (client, source, jack_port_name (input));
-
-            if (result != 0 && result != EEXIST)
+            if (jt_connect (client, source, jack_port_name (input)) != 0)
             {
                 fprintf (stderr, "lp-standin: cannot connect %s\n", source);
                 return 1;
@@ -260,8 +228,7 @@ int main (int argc, char** argv)
             continue;
         }
 
-        const struct timespec pause = {0, 2 * 1000 * 1000};
-        nanosleep (&pause, NULL);
+        jt_pause_ms (2);
     }
 
     if (server_gone)

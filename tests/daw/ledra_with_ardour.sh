@@ -62,13 +62,7 @@ need "$LAUNCHPAD_LOG" 0 ' took layout .*mode=programmer' 30 "the Launchpad was n
 grep -q 'MIDI: JACK MIDI ports' "$ledra_log" || fail "Ledra did not use JACK MIDI"
 
 # From the start of the tone: meters 6 and 12 with the clip pad, the rest dark.
-need "$TRANSPORT_LOG" 0 ' clock start$' 30 "Ardour did not roll after loading"
-t=$(mark "$TRANSPORT_LOG")
-transport stop
-need "$TRANSPORT_LOG" "$t" ' mmc stop$' 20 "Ardour did not stop"
-t=$(mark "$TRANSPORT_LOG")
-transport locate=0
-need "$TRANSPORT_LOG" "$t" ' mmc locate 00:00:00:00$' 20 "Ardour did not locate to the start"
+ardour_stop_at_start
 
 l=$(mark "$LAUNCHPAD_LOG") a=$(mark "$AUDIO_LOG")
 transport play

@@ -17,10 +17,9 @@
  *   <time> midi <hex>                with --all, every message
  *   summary ...                      see print_summary */
 #include "jack_event_queue.h"
+#include "jack_tool.h"
 
-#include <errno.h>
 #include <getopt.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -45,9 +44,7 @@ static volatile int answer_queries = 1;
 static volatile int answer_pending;
 static volatile unsigned long answers_sent;
 static volatile jack_nframes_t last_answer_frame;
-static volatile sig_atomic_t quit;
 static volatile sig_atomic_t reconnect;
-static volatile sig_atomic_t server_gone;
 
 static int process (jack_nframes_t frames, void* arg)
 {
@@ -83,18 +80,10 @@ static int process (jack_nframes_t frames, void* arg)
     return 0;
 }
 
-static void on_shutdown (void* arg)
+static void on_reconnect_signal (int signal_number)
 {
-    (void) arg;
-    server_gone = 1;
-}
-
-static void on_signal (int signal_number)
-{
-    if (signal_number == SIGUSR1)
-        reconnect = 1;
-    else
-        quit = 1;
+    (void) signal_number;
+    reconnect = 1;
 }
 
 typedef struct
@@ -266,16 +255,10 @@ static void print_summary (const traffic* t)
 
 static int connect_ports (const char* daw_out, const char* daw_in, int listen_only)
 {
-    int result = jack_connect (client, daw_out, jack_port_name (input));
-
-    if (result != 0 && result != EEXIST)
+    if (jt_connect (client, daw_out, jack_port_name (input)) != 0)
         return -1;
 
-    if (listen_only)
-        return 0;
-
-    result = jack_connect (client, jack_port_name (output), daw_in);
-    return result != 0 && result != EEXIST ? -1 : 0;
+    return listen_only ? 0 : jt_connect (client, jack_port_name (output), daw_in);
 }
 
 static double now (void)
@@ -339,22 +322,16 @@ int main (int argc, char** argv)
         }
     }
 
-    setvbuf (stdout, NULL, _IOLBF, 0);
-
     if (jeq_init (&queue, 1 << 20) != 0)
     {
         fprintf (stderr, "mcu-probe: no memory for the event queue\n");
         return 1;
     }
 
-    jack_status_t status;
-    client = jack_client_open (name, JackNoStartServer | JackUseExactName, &status);
+    client = jt_open ("mcu-probe", name, JackUseExactName);
 
     if (client == NULL)
-    {
-        fprintf (stderr, "mcu-probe: cannot open JACK client '%s' (status 0x%x)\n", name, (unsigned) status);
         return 1;
-    }
 
     input = jack_port_register (client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     output = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -365,21 +342,14 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    jack_set_process_callback (client, process, NULL);
-    jack_on_shutdown (client, on_shutdown, NULL);
-
-    if (jack_activate (client) != 0)
+    if (jt_activate (client, process) != 0)
     {
         fprintf (stderr, "mcu-probe: cannot activate the client\n");
         return 1;
     }
 
-    struct sigaction action;
-    memset (&action, 0, sizeof action);
-    action.sa_handler = on_signal;
-    sigaction (SIGINT, &action, NULL);
-    sigaction (SIGTERM, &action, NULL);
-    sigaction (SIGUSR1, &action, NULL);
+    jt_handle_quit_signals();
+    jt_handle_signal (SIGUSR1, on_reconnect_signal);
 
     const jack_nframes_t rate = jack_get_sample_rate (client);
     printf ("ready port_in=%s port_out=%s rate=%u\n", jack_port_name (input), jack_port_name (output), rate);
@@ -418,11 +388,7 @@ int main (int argc, char** argv)
             }
             else
             {
-                struct timespec current;
-                clock_gettime (CLOCK_MONOTONIC, &current);
-
-                if ((double) (current.tv_sec - started.tv_sec) + 1e-9 * (double) (current.tv_nsec - started.tv_nsec)
-                    > wait_seconds)
+                if (jt_seconds_since (&started) > wait_seconds)
                 {
                     fprintf (stderr, "mcu-probe: no ports %s / %s after %.0f s\n", daw_out, daw_in, wait_seconds);
                     status_code = 3;
@@ -450,8 +416,7 @@ int main (int argc, char** argv)
 
             connected = 0;
             printf ("%.4f disconnected\n", now());
-            const struct timespec pause = {0, 500 * 1000 * 1000};
-            nanosleep (&pause, NULL);
+            jt_pause_ms (500);
             continue;
         }
 
@@ -481,8 +446,7 @@ int main (int argc, char** argv)
 
         if (idle)
         {
-            const struct timespec pause = {0, 2 * 1000 * 1000};
-            nanosleep (&pause, NULL);
+            jt_pause_ms (2);
         }
     }
 
