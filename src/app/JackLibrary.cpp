@@ -35,6 +35,7 @@ const JackLibrary* load()
     bind (library.port_disconnect, "jack_port_disconnect");
     bind (library.port_is_mine, "jack_port_is_mine");
     bind (library.port_connected_to, "jack_port_connected_to");
+    bind (library.port_connected, "jack_port_connected");
     bind (library.get_client_name, "jack_get_client_name");
     bind (library.get_ports, "jack_get_ports");
     bind (library.free, "jack_free");

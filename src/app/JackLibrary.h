@@ -27,6 +27,7 @@ struct JackLibrary
     decltype (&::jack_port_disconnect) port_disconnect;
     decltype (&::jack_port_is_mine) port_is_mine;
     decltype (&::jack_port_connected_to) port_connected_to;
+    decltype (&::jack_port_connected) port_connected;
     decltype (&::jack_get_client_name) get_client_name;
     decltype (&::jack_get_ports) get_ports;
     decltype (&::jack_free) free;

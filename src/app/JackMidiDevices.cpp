@@ -302,6 +302,14 @@ struct JackMidiDevices::Impl
 
             void* buffer = jack.port_get_buffer (port, frames);
             jack.midi_clear_buffer (buffer);
+
+            // A connection made a moment ago may not be in this cycle's graph
+            // yet: what is written now would reach nobody (the Launchpad
+            // would miss the switch to programmer mode). Keep it for the
+            // cycle that has the connection.
+            if (jack.port_connected (port) == 0)
+                continue;
+
             const auto generation = slot.generation.load (std::memory_order_relaxed);
             std::uint32_t tag = 0;
 
