@@ -225,7 +225,14 @@ TEST_F (JackMidi, APortRegisteredAgainUnderItsConnectionIsANewDevice)
     // the connection, so it is listed as another device.
     launchpad->removePort ("midi_in");
     launchpad->addInput ("midi_in");
-    const auto after = identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in");
+    // The lost connection shows once JACK's graph has changed, a cycle or
+    // more later on a busy machine.
+    juce::String after;
+    testenv::runUntil ([&]
+                       {
+                           after = identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in");
+                           return after.isNotEmpty() && after != before; },
+                       10000);
     EXPECT_TRUE (after.isNotEmpty());
     EXPECT_NE (after, before);
 
@@ -251,8 +258,9 @@ TEST_F (JackMidi, AServerThatStopsTakesTheDevicesAndOneThatReturnsBringsThemBack
     daw.reset();
     server.stop();
 
+    // The lists may empty a moment before JACK tells of the shutdown.
     ASSERT_TRUE (testenv::runUntil ([&]
-                                    { return devices->getAvailableOutputs().isEmpty(); },
+                                    { return devices->getAvailableOutputs().isEmpty() && countLines ("JACK server stopped") > 0; },
                                     10000));
     EXPECT_NO_THROW (devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (true)));
     EXPECT_EQ (countLines ("JACK server stopped"), 1);

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -30,9 +31,32 @@ Server::Server (int periodFrames)
 Server::~Server()
 {
     stop();
+    std::remove (logPath().c_str());
 }
 
 bool Server::start()
+{
+    // jackd now and then fails to come up on a loaded machine (its own
+    // start, not ours): say why, and try again with a fresh process.
+    for (int attempt = 1; attempt <= 3; ++attempt)
+    {
+        if (startOnce())
+            return true;
+
+        const auto said = juce::File (logPath()).loadFileAsString();
+        std::fprintf (stderr, "jackd %s did not come up (attempt %d): %s\n", serverName.c_str(), attempt, said.toRawUTF8());
+        stop();
+    }
+
+    return false;
+}
+
+std::string Server::logPath() const
+{
+    return (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName() + "/" + juce::String (serverName) + ".log").toStdString();
+}
+
+bool Server::startOnce()
 {
     stop();
     std::vector<std::string> args {"jackd", "-n", serverName, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", std::to_string (period)};
@@ -42,10 +66,11 @@ bool Server::start()
         argv.push_back (a.data());
 
     argv.push_back (nullptr);
+    const auto log = logPath();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
     const int result = posix_spawnp (&pid, "jackd", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
 

@@ -27,7 +27,8 @@ public:
     explicit Server (int periodFrames = 256);
     ~Server();
 
-    /** Starts it (again); false when it did not answer within 10 s. */
+    /** Starts it (again); false when three fresh starts did not answer
+        within 10 s each. */
     bool start();
     void stop();
 
@@ -38,6 +39,9 @@ public:
     const std::string& name() const { return serverName; }
 
 private:
+    bool startOnce();
+    std::string logPath() const;
+
     std::string serverName;
     int period;
     pid_t pid = -1;
