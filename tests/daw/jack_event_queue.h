@@ -47,8 +47,7 @@ static inline void jeq_push_port (jack_event_queue* q, void* port_buffer, jack_n
 
         const jeq_header header = {cycle_start + event.time, (uint32_t) event.size};
 
-        if (event.size > JEQ_MAX_EVENT
-            || jack_ringbuffer_write_space (q->ring) < sizeof header + event.size)
+        if (event.size > JEQ_MAX_EVENT || jack_ringbuffer_write_space (q->ring) < sizeof header + event.size)
         {
             ++q->lost;
             continue;

@@ -81,17 +81,29 @@ protected:
         logger = std::make_unique<TrimmableFileLogger> (getLogFile(), "=== test ===", 131072);
         juce::Logger::setCurrentLogger (logger.get());
 
-        ASSERT_TRUE (server.start()) << "no JACK server";
-        daw = std::make_unique<jacktest::Peer> ("daw");
-        ASSERT_TRUE (daw->isConnected());
-        daw->addInput ("mackie control in");
-        daw->addOutput ("mackie control out");
-        daw->addOutput ("clock out");
-        launchpad = std::make_unique<jacktest::Peer> ("launchpad");
-        launchpad->addInput ("midi_in");
+        // On a loaded machine jackd now and then refuses new clients after a
+        // failed notification ("Cannot notify add client"), its fault, not
+        // ours: a fresh server, at most three times.
+        for (int attempt = 1; attempt <= 3 && devices == nullptr; ++attempt)
+        {
+            devices.reset();
+            launchpad.reset();
+            daw.reset();
+            ASSERT_TRUE (server.start()) << "no JACK server";
+            daw = std::make_unique<jacktest::Peer> ("daw");
+            launchpad = std::make_unique<jacktest::Peer> ("launchpad");
 
-        devices = JackMidiDevices::connect ("Ledra MIDI");
-        ASSERT_NE (devices, nullptr);
+            if (! daw->isConnected() || ! launchpad->isConnected())
+                continue;
+
+            daw->addInput ("mackie control in");
+            daw->addOutput ("mackie control out");
+            daw->addOutput ("clock out");
+            launchpad->addInput ("midi_in");
+            devices = JackMidiDevices::connect ("Ledra MIDI");
+        }
+
+        ASSERT_NE (devices, nullptr) << "JACK took no clients on three fresh servers";
     }
 
     void TearDown() override

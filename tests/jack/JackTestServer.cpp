@@ -251,6 +251,13 @@ int Peer::process (jack_nframes_t frames, void* arg)
         else
         {
             jack_midi_clear_buffer (buffer);
+
+            // Held until the connection is in this cycle's graph: a test
+            // sends right after the program connects, and JACK takes a
+            // cycle or more to make a connection.
+            if (jack_port_connected (port) == 0)
+                continue;
+
             std::uint8_t bytes[4096];
             std::uint32_t tag = 0;
 

@@ -61,7 +61,8 @@ public:
     void addOutput (const std::string& port);
     void removePort (const std::string& port);
 
-    /** Queues a message on an output port; it goes out in the next cycle. */
+    /** Queues a message on an output port; it goes out in the first cycle
+        in which the port is connected. */
     void send (const std::string& port, const std::vector<juce::uint8>& bytes);
 
     /** What arrived at an input port so far, oldest first. */
