@@ -261,10 +261,16 @@ ardour_stop_at_start() {
   t=$(mark "$TRANSPORT_LOG")
   transport stop
   need "$TRANSPORT_LOG" "$t" ' mmc stop$' 20 "Ardour did not stop"
-  # a locate sent while the stop is still under way is lost
-  t=$(mark "$TRANSPORT_LOG")
-  transport locate=0
-  need "$TRANSPORT_LOG" "$t" ' mmc locate 00:00:00:00$' 20 "Ardour did not locate to the start"
+  # A locate that reaches Ardour while the stop is still under way is lost,
+  # and on a busy machine the stop can take seconds: send it again until it
+  # is answered (locating to the start twice does no harm).
+  local try
+  for try in 1 2 3 4; do
+    t=$(mark "$TRANSPORT_LOG")
+    transport locate=0
+    wait_after "$TRANSPORT_LOG" "$t" ' mmc locate 00:00:00:00$' 5 && return 0
+  done
+  need "$TRANSPORT_LOG" "$t" ' mmc locate 00:00:00:00$' 5 "Ardour did not locate to the start"
 }
 
 # Waits for the first line after a mark that matches; sets found (the line)
