@@ -20,9 +20,11 @@ private:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    testenv::useFreshHome();
+    const auto home = testenv::useFreshHome();
     testenv::ignoreXErrors();
     testenv::keepAwayFromJack();
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    home.deleteRecursively(); // every test process has one: leave none behind
+    return result;
 }

@@ -158,8 +158,10 @@ int main (int argc, char** argv)
     if (argc > 1)
         recordingPath = argv[1];
 
-    testenv::useFreshHome();
+    const auto home = testenv::useFreshHome();
     testenv::ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    home.deleteRecursively();
+    return result;
 }

@@ -350,8 +350,10 @@ TEST_F (JackMidi, RestoredSetupSelectsTheStoredPortByIdentifierElseByName)
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    testenv::useFreshHome();
+    const auto home = testenv::useFreshHome();
     testenv::ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    home.deleteRecursively();
+    return result;
 }
