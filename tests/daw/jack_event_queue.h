@@ -11,7 +11,7 @@
 
 enum
 {
-    JEQ_MAX_EVENT = 4096 /* a full 81-spec RGB lighting message is 413 bytes */
+    JEQ_MAX_EVENT = 4096 /* a full 81-entry RGB lighting message is 413 bytes */
 };
 
 typedef struct

@@ -49,12 +49,12 @@ static int data_bytes (int type)
     }
 }
 
-/* Counts the specs of a lighting body, or returns -1 when any is malformed:
+/* Counts the entries of a lighting body, or returns -1 when any is malformed:
  * the whole message is then dropped, so nothing of it may be applied. */
-static int count_specs (const uint8_t* body, size_t size)
+static int count_entries (const uint8_t* body, size_t size)
 {
     size_t at = 0;
-    int specs = 0;
+    int entries = 0;
 
     while (at < size)
     {
@@ -64,13 +64,13 @@ static int count_specs (const uint8_t* body, size_t size)
             return -1;
 
         at += 2 + (size_t) length;
-        ++specs;
+        ++entries;
     }
 
-    return specs >= 1 && specs <= LP_MAX_SPECS ? specs : -1;
+    return entries >= 1 && entries <= LP_MAX_ENTRIES ? entries : -1;
 }
 
-static void apply_specs (lp_device* device, const uint8_t* body, size_t size)
+static void apply_entries (lp_device* device, const uint8_t* body, size_t size)
 {
     size_t at = 0;
 
@@ -86,7 +86,7 @@ static void apply_specs (lp_device* device, const uint8_t* body, size_t size)
     }
 }
 
-static lp_result classify (lp_device* device, const uint8_t* message, size_t size, int* specs)
+static lp_result classify (lp_device* device, const uint8_t* message, size_t size, int* entries)
 {
     if (size == 0 || message[0] != 0xF0)
         return LP_IGNORED_NOT_SYSEX;
@@ -118,30 +118,30 @@ static lp_result classify (lp_device* device, const uint8_t* message, size_t siz
 
     if (command == COMMAND_LIGHTING)
     {
-        const int count = count_specs (body, body_size);
+        const int count = count_entries (body, body_size);
 
         if (count < 0)
-            return LP_IGNORED_SPEC;
+            return LP_IGNORED_ENTRY;
 
-        if (specs != NULL)
-            *specs = count;
+        if (entries != NULL)
+            *entries = count;
 
         if (device->mode != LP_MODE_PROGRAMMER)
             return LP_TOOK_LIGHTING_LIVE;
 
-        apply_specs (device, body, body_size);
+        apply_entries (device, body, body_size);
         return LP_TOOK_LIGHTING;
     }
 
     return LP_IGNORED_COMMAND;
 }
 
-lp_result lp_device_take (lp_device* device, const uint8_t* message, size_t size, int* specs)
+lp_result lp_device_take (lp_device* device, const uint8_t* message, size_t size, int* entries)
 {
-    if (specs != NULL)
-        *specs = 0;
+    if (entries != NULL)
+        *entries = 0;
 
-    const lp_result result = classify (device, message, size, specs);
+    const lp_result result = classify (device, message, size, entries);
 
     if (lp_result_is_ignored (result))
         ++device->unparsed;
@@ -187,7 +187,7 @@ const char* lp_result_name (lp_result result)
         case LP_IGNORED_HEADER: return "other-header";
         case LP_IGNORED_COMMAND: return "other-command";
         case LP_IGNORED_LAYOUT: return "bad-layout";
-        case LP_IGNORED_SPEC: return "bad-spec";
+        case LP_IGNORED_ENTRY: return "bad-entry";
     }
 
     return "?";

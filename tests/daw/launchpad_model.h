@@ -13,7 +13,7 @@ extern "C" {
 enum
 {
     LP_LED_SLOTS = 100,   /* LED indices 0..99; only lp_led_index_valid ones exist */
-    LP_MAX_SPECS = 81     /* one colour spec per LED of the device */
+    LP_MAX_ENTRIES = 81   /* one colour entry per LED of the device */
 };
 
 typedef enum
@@ -46,7 +46,7 @@ typedef enum
     LP_IGNORED_HEADER,       /* a SysEx for another device or model */
     LP_IGNORED_COMMAND,      /* a command of this device that is not modelled */
     LP_IGNORED_LAYOUT,       /* layout select without exactly one byte 0 or 1 */
-    LP_IGNORED_SPEC          /* no spec, too many, unknown type, bad index or short data */
+    LP_IGNORED_ENTRY         /* no entry, too many, unknown type, bad index or short data */
 } lp_result;
 
 typedef struct
@@ -62,9 +62,9 @@ typedef struct
 /* As after power-up or replug: Live mode, nothing of ours. */
 void lp_device_init (lp_device* device);
 
-/* Applies one complete message (a JACK MIDI event). specs, when not NULL,
- * receives the number of colour specs of a lighting message. */
-lp_result lp_device_take (lp_device* device, const uint8_t* message, size_t size, int* specs);
+/* Applies one complete message (a JACK MIDI event). entries, when not NULL,
+ * receives the number of colour entries of a lighting message. */
+lp_result lp_device_take (lp_device* device, const uint8_t* message, size_t size, int* entries);
 
 /* 11..19, 21..29, ... 81..89 (grid and side column), 91..99 (top row, logo). */
 int lp_led_index_valid (int index);

@@ -51,7 +51,7 @@ typedef struct
     uint8_t bytes[24];
     size_t size;
     lp_result result;
-    int specs;
+    int entries;
     int led;           /* LED to look at, 0 for none */
     const char* shows; /* its token afterwards */
 } lighting_case;
@@ -68,14 +68,14 @@ static const lighting_case lighting_cases[] = {
      81, "000000"},
     {"no F7 at the end", {LP, 0x03, 0x03, 81, 0x7F, 0x00, 0x00}, 12, LP_IGNORED_FRAMING, 0, 81, "000000"},
     {"a status byte inside", {LP, 0x03, 0x03, 81, 0x7F, 0xF7, 0x00, 0xF7}, 13, LP_IGNORED_FRAMING, 0, 81, "000000"},
-    {"index 10 is no LED", {LP, 0x03, 0x03, 10, 0x7F, 0x00, 0x00, 0xF7}, 13, LP_IGNORED_SPEC, 0, 0, NULL},
-    {"index 90 is no LED", {LP, 0x03, 0x03, 90, 0x7F, 0x00, 0x00, 0xF7}, 13, LP_IGNORED_SPEC, 0, 0, NULL},
-    {"index 100 is no LED", {LP, 0x03, 0x00, 100, 5, 0xF7}, 11, LP_IGNORED_SPEC, 0, 0, NULL},
-    {"lighting type 4 does not exist", {LP, 0x03, 0x04, 81, 5, 0xF7}, 11, LP_IGNORED_SPEC, 0, 81, "000000"},
-    {"RGB spec one byte short", {LP, 0x03, 0x03, 81, 0x7F, 0x00, 0xF7}, 12, LP_IGNORED_SPEC, 0, 81, "000000"},
-    {"lighting without a spec", {LP, 0x03, 0xF7}, 8, LP_IGNORED_SPEC, 0, 0, NULL},
-    {"a bad second spec drops the good first one", {LP, 0x03, 0x03, 81, 0x7F, 0x00, 0x00, 0x03, 5, 1, 2, 3, 0xF7}, 18,
-     LP_IGNORED_SPEC, 0, 81, "000000"},
+    {"index 10 is no LED", {LP, 0x03, 0x03, 10, 0x7F, 0x00, 0x00, 0xF7}, 13, LP_IGNORED_ENTRY, 0, 0, NULL},
+    {"index 90 is no LED", {LP, 0x03, 0x03, 90, 0x7F, 0x00, 0x00, 0xF7}, 13, LP_IGNORED_ENTRY, 0, 0, NULL},
+    {"index 100 is no LED", {LP, 0x03, 0x00, 100, 5, 0xF7}, 11, LP_IGNORED_ENTRY, 0, 0, NULL},
+    {"lighting type 4 does not exist", {LP, 0x03, 0x04, 81, 5, 0xF7}, 11, LP_IGNORED_ENTRY, 0, 81, "000000"},
+    {"RGB entry one byte short", {LP, 0x03, 0x03, 81, 0x7F, 0x00, 0xF7}, 12, LP_IGNORED_ENTRY, 0, 81, "000000"},
+    {"lighting without an entry", {LP, 0x03, 0xF7}, 8, LP_IGNORED_ENTRY, 0, 0, NULL},
+    {"a bad second entry drops the good first one", {LP, 0x03, 0x03, 81, 0x7F, 0x00, 0x00, 0x03, 5, 1, 2, 3, 0xF7}, 18,
+     LP_IGNORED_ENTRY, 0, 81, "000000"},
     {"another Novation model", {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0C, 0x03, 0x03, 81, 0x7F, 0x00, 0x00, 0xF7}, 13,
      LP_IGNORED_HEADER, 0, 81, "000000"},
     {"a Mackie Control LCD message", {0xF0, 0x00, 0x00, 0x66, 0x14, 0x12, 0x00, 0x41, 0xF7}, 9, LP_IGNORED_HEADER, 0, 0,
@@ -94,11 +94,11 @@ static void lighting_messages_in_programmer_mode (void)
         lp_device device;
         in_programmer_mode (&device);
 
-        int specs = -1;
-        const lp_result result = lp_device_take (&device, c->bytes, c->size, &specs);
+        int entries = -1;
+        const lp_result result = lp_device_take (&device, c->bytes, c->size, &entries);
 
         CHECK (result == c->result, "%s: %s, expected %s", c->what, lp_result_name (result), lp_result_name (c->result));
-        CHECK (specs == c->specs, "%s: %d specs, expected %d", c->what, specs, c->specs);
+        CHECK (entries == c->entries, "%s: %d entries, expected %d", c->what, entries, c->entries);
         CHECK (device.unparsed == (lp_result_is_ignored (c->result) ? 1u : 0u), "%s: unparsed count %lu", c->what,
                device.unparsed);
         CHECK (device.mode == LP_MODE_PROGRAMMER, "%s: left Programmer mode", c->what);
@@ -115,7 +115,7 @@ static void lighting_messages_in_programmer_mode (void)
     }
 }
 
-static void specs_up_to_one_per_led (void)
+static void entries_up_to_one_per_led (void)
 {
     for (int count = 80; count <= 82; ++count)
     {
@@ -133,13 +133,13 @@ static void specs_up_to_one_per_led (void)
 
         lp_device device;
         in_programmer_mode (&device);
-        int specs = 0;
-        const lp_result result = lp_device_take (&device, message, size, &specs);
+        int entries = 0;
+        const lp_result result = lp_device_take (&device, message, size, &entries);
 
-        if (count <= LP_MAX_SPECS)
-            CHECK (result == LP_TOOK_LIGHTING && specs == count, "%d specs: %s", count, lp_result_name (result));
+        if (count <= LP_MAX_ENTRIES)
+            CHECK (result == LP_TOOK_LIGHTING && entries == count, "%d entries: %s", count, lp_result_name (result));
         else
-            CHECK (result == LP_IGNORED_SPEC, "%d specs taken: %s", count, lp_result_name (result));
+            CHECK (result == LP_IGNORED_ENTRY, "%d entries taken: %s", count, lp_result_name (result));
     }
 }
 
@@ -203,7 +203,7 @@ static void pads_from_top_left (void)
 int main (void)
 {
     lighting_messages_in_programmer_mode();
-    specs_up_to_one_per_led();
+    entries_up_to_one_per_led();
     starts_live_and_shows_nothing_of_ours();
     entering_programmer_mode_starts_dark();
     pads_from_top_left();

@@ -5,7 +5,7 @@
  *
  * Lines, times in seconds of the server's frame clock:
  *   ready port=<port> rate=<Hz> mode=live
- *   <time> n=<seq> took|ignored <what> [specs=N] mode=<mode> unparsed_total=N [bytes=..] [lit=.. grid=..]
+ *   <time> n=<seq> took|ignored <what> [entries=N] mode=<mode> unparsed_total=N [bytes=..] [lit=.. grid=..]
  *   summary mode=<mode> taken=N unparsed=N live_lighting=N lost=N lit=.. grid=.. [top=.. side=..]
  * lit: 8 rows from the top, '/' between rows, '#' lit, '.' dark.
  * grid: the same pads as tokens of lp_light_format, ',' between pads. */
@@ -93,8 +93,8 @@ static void report (lp_device* device, const jeq_header* header, const uint8_t* 
                     unsigned long sequence, int quiet)
 {
     const lp_mode before = device->mode;
-    int specs = 0;
-    const lp_result result = lp_device_take (device, data, header->size, &specs);
+    int entries = 0;
+    const lp_result result = lp_device_take (device, data, header->size, &entries);
     const int ignored = lp_result_is_ignored (result);
 
     if (quiet && ! ignored && device->mode == before)
@@ -104,7 +104,7 @@ static void report (lp_device* device, const jeq_header* header, const uint8_t* 
             lp_result_name (result));
 
     if (result == LP_TOOK_LIGHTING || result == LP_TOOK_LIGHTING_LIVE)
-        printf (" specs=%d", specs);
+        printf (" entries=%d", entries);
 
     printf (" mode=%s unparsed_total=%lu", mode_name (device), device->unparsed);
 

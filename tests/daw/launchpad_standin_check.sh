@@ -21,7 +21,7 @@ wait_for_line "$work/standin.log" '^ready port=lp-check:midi_in ' 10 "$standin" 
 
 header=F0002029020D
 # Each message as the programmer's reference spells it: layout 0E, lighting 03
-# with specs <type> <LED index> <data>.
+# with entries <type> <LED index> <data>.
 messages=(
   "raw=${header}0301510000F7"           # lighting while still in Live mode: no effect
   "raw=${header}0E01F7"                 # Programmer mode
@@ -41,15 +41,15 @@ line() { sed -n "$1p" <(grep -E ' n=[0-9]+ ' "$log"); }
 expect() { # line-number regex what
   [[ "$(line "$1")" =~ $2 ]] || { cat "$log" >&2; fail "$3: $(line "$1")"; }
 }
-expect 1 ' took lighting-in-live specs=1 mode=live ' "lighting in Live mode"
+expect 1 ' took lighting-in-live entries=1 mode=live ' "lighting in Live mode"
 expect 2 ' took layout mode=programmer .* lit=(\.{8}/){7}\.{8} ' "Programmer mode starts dark"
-expect 3 ' took lighting specs=1 .* lit=#\.{7}/' "red top-left pad"
+expect 3 ' took lighting entries=1 .* lit=#\.{7}/' "red top-left pad"
 expect 3 ' grid=7f0000,000000,' "red as 7-bit RGB"
-expect 4 ' took lighting specs=2 .* grid=[^ ]*,7f7f7f( |$)' "the later spec for one LED wins"
-expect 5 ' took lighting specs=1 ' "top-row button"
+expect 4 ' took lighting entries=2 .* grid=[^ ]*,7f7f7f( |$)' "the later entry for one LED wins"
+expect 5 ' took lighting entries=1 ' "top-row button"
 expect 6 ' ignored framing .* bytes=F0002029020D030351800000F7' "framing error"
 expect 7 ' ignored not-sysex ' "a note"
-expect 8 ' ignored bad-spec ' "index 90"
+expect 8 ' ignored bad-entry ' "index 90"
 
 summary=$(grep '^summary ' "$log") || fail "no summary"
 [[ "$summary" =~ ^summary\ mode=programmer\ taken=5\ unparsed=3\ live_lighting=1\ lost=0\  ]] || fail "summary: $summary"

@@ -75,18 +75,18 @@ bool Launchpad::apply (State& state, const juce::uint8* data, int size)
     if (command != 0x03)
         return false;
 
-    // Check every spec before applying any: a message it cannot take is dropped whole.
-    struct Spec
+    // Check every entry before applying any: a message it cannot take is dropped whole.
+    struct Entry
     {
         int index;
         Colour colour;
     };
-    std::array<Spec, 81> specs {};
+    std::array<Entry, 81> entries {};
     int count = 0;
 
     for (int i = 0; i < bodySize;)
     {
-        if (count == (int) specs.size() || i + 2 > bodySize)
+        if (count == (int) entries.size() || i + 2 > bodySize)
             return false;
 
         const int type = body[i];
@@ -121,7 +121,7 @@ bool Launchpad::apply (State& state, const juce::uint8* data, int size)
                 break;
         }
 
-        specs[(size_t) count++] = {index, colour};
+        entries[(size_t) count++] = {index, colour};
         i += 2 + dataBytes[type];
     }
 
@@ -135,7 +135,7 @@ bool Launchpad::apply (State& state, const juce::uint8* data, int size)
     }
 
     for (int k = 0; k < count; ++k)
-        state.leds[(size_t) specs[(size_t) k].index] = specs[(size_t) k].colour;
+        state.leds[(size_t) entries[(size_t) k].index] = entries[(size_t) k].colour;
 
     ++state.lightingMessages;
     state.lastEntries = count;

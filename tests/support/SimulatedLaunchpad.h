@@ -47,7 +47,7 @@ private:
 
 /** A Launchpad Mini MK3 as its programmer's reference describes it. It
     starts in Live mode, showing its own view. In Programmer mode (which it
-    enters dark) it takes lighting SysEx: up to 81 colour specs, each a
+    enters dark) it takes lighting SysEx: up to 81 colour entries, each a
     lighting type (0 static: palette index; 1 flashing: two palette indices;
     2 pulsing: palette index; 3 RGB: three 7-bit values) and an LED index.
     Lighting sent in Live mode has no effect. A message it cannot take is
@@ -90,7 +90,7 @@ public:
 
     Mode mode() const;
 
-    /** Messages it could not take (malformed, unknown, too many specs). */
+    /** Messages it could not take (malformed, unknown, too many entries). */
     int unparsedCount() const;
 
     /** Lighting messages that arrived in Live mode and so showed nothing. */

@@ -80,7 +80,7 @@ TEST (SimulatedLaunchpad, TakesAllFourLightingTypesWithTheirByteCounts)
     EXPECT_EQ (lp.pad (7, 0), palette (Colour::Kind::palette, 5)) << "LED 11 is the bottom-left pad";
 }
 
-TEST (SimulatedLaunchpad, EightyOneSpecsAtMost)
+TEST (SimulatedLaunchpad, EightyOneEntriesAtMost)
 {
     std::vector<int> body {0x03};
 
@@ -111,11 +111,11 @@ TEST (SimulatedLaunchpad, MessagesItCannotTakeAreIgnoredWholeAndCounted)
         {"another maker's header", bytes ({0xF0, 0x00, 0x20, 0x2A, 0x02, 0x0D, 0x03, 0x03, 11, 1, 1, 1, 0xF7})},
         {"another device", bytes ({0xF0, 0x00, 0x20, 0x29, 0x02, 0x0C, 0x03, 0x03, 11, 1, 1, 1, 0xF7})},
         {"an unknown lighting type", sysex ({0x03, 0x04, 11, 1})},
-        {"an RGB spec one byte short", sysex ({0x03, 0x03, 11, 1, 1})},
-        {"a good spec then a bad LED index", sysex ({0x03, 0x03, 11, 1, 1, 1, 0x03, 10, 1, 1, 1})},
+        {"an RGB entry one byte short", sysex ({0x03, 0x03, 11, 1, 1})},
+        {"a good entry then a bad LED index", sysex ({0x03, 0x03, 11, 1, 1, 1, 0x03, 10, 1, 1, 1})},
         {"LED index 0", sysex ({0x03, 0x00, 0, 5})},
         {"a status byte inside the SysEx", sysex ({0x03, 0x03, 11, 0x80, 1, 1})},
-        {"no colour specs", sysex ({0x03})},
+        {"no colour entries", sysex ({0x03})},
         {"an unknown command", sysex ({0x7E, 0x01})},
         {"a mode byte out of range", sysex ({0x0E, 0x02})},
         {"a note", bytes ({0x90, 11, 127})},
