@@ -32,6 +32,16 @@ wait_for_log() { # line
   return 1
 }
 
+# Clicks until the log shows the line: on a slow run (sanitisers, a loaded
+# machine) the window may be mapped before it takes clicks.
+click_until_log() { # line window x y
+  for _ in $(seq 20); do
+    click "$2" "$3" "$4"
+    for _ in $(seq 20); do grep -q -- "$1" "$log" 2>/dev/null && return 0; sleep 0.05; done
+  done
+  return 1
+}
+
 for dialog in "Setup Guide" "Audio Settings"; do
   for quit in close interrupt; do
     export HOME=$work/$RANDOM
@@ -44,8 +54,7 @@ for dialog in "Setup Guide" "Audio Settings"; do
     wait_for_log "Window created" || fail "no window line"
 
     if [[ $dialog == "Setup Guide" ]]; then
-      click "$window" 528 18 # the MCU meter tab
-      wait_for_log "MODE SWITCH" || fail "the MCU tab did not switch"
+      click_until_log "MODE SWITCH" "$window" 528 18 || fail "the MCU tab did not switch" # the MCU meter tab
       click_until_open "$dialog" "$window" 96 421 || fail "$dialog did not open" # MORE HELP
     else
       click_until_open "$dialog" "$window" 96 417 || fail "$dialog did not open" # Audio Settings...
