@@ -120,7 +120,7 @@ AppWindow::AppWindow (MidiDevices& devices, Clock clockToUse, Clock suspendedToU
     setVisible (true);
 
     startLaunchpad (LaunchpadPresence::storedIn (restoredSetup.get()));
-    startTimer (timerIntervalMs);
+    tick.start (timerIntervalMs);
 }
 
 void AppWindow::startLaunchpad (const juce::MidiDeviceInfo& remembered)
@@ -332,7 +332,7 @@ void AppWindow::releaseLaunchpad()
         return;
 
     launchpadReleased = true;
-    stopTimer();
+    tick.stop();
     closeMcuPort();
 
     if (auto* output = launchpad.output())

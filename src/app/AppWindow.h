@@ -4,6 +4,7 @@
 #include "app/McuPort.h"
 #include "app/MidiDevices.h"
 #include "app/ProcessorStateKeeper.h"
+#include "app/WindowTick.h"
 #include "grid/LedFrame.h"
 #include "grid/McuMeterState.h"
 #include "grid/PendingMidiMessage.h"
@@ -29,8 +30,7 @@ class AppProcessor;
     and the DAW picture, and its 8 ms timer clocks every message sent to the
     Launchpad: the takeover, the mode switches and the two output paths. */
 class AppWindow : public juce::DocumentWindow,
-                  public juce::ChangeListener,
-                  public juce::Timer
+                  public juce::ChangeListener
 {
 public:
     /** Milliseconds for staleness and decay; the high-resolution counter unless a test supplies one. */
@@ -54,7 +54,12 @@ public:
 
     void closeButtonPressed() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    void timerCallback() override;
+    /** One tick of the 8 ms clock. */
+    void timerCallback();
+
+    /** The 8 ms clock; tests stop it and tick by hand. */
+    WindowTick tick {[this]
+                     { timerCallback(); }};
 
     /** Gives the Launchpad back (blank, Live mode) and stops the device side. Runs once. */
     void releaseLaunchpad();

@@ -120,6 +120,6 @@ TEST_F (WindowLifecycle, TheWindowTimerTicksEveryEightMilliseconds)
     // The clock of every send: 125 ticks a second, which the latency budget
     // (one frame, one tick, one block) counts on.
     window = std::make_unique<AppWindow> (*devices);
-    EXPECT_TRUE (window->isTimerRunning());
-    EXPECT_EQ (window->getTimerInterval(), 8);
+    EXPECT_TRUE (window->tick.isRunning());
+    EXPECT_EQ (window->tick.getPeriodMs(), 8);
 }

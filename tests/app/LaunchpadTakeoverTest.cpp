@@ -167,7 +167,7 @@ TEST_F (LaunchpadTakeover, QuittingTwiceReleasesOnce)
     ASSERT_FALSE (lp->allLedsDark());
 
     window->releaseLaunchpad(); // the quit request
-    EXPECT_FALSE (window->isTimerRunning());
+    EXPECT_FALSE (window->tick.isRunning());
     window.reset(); // the destructor releases again
 
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::live);

@@ -91,7 +91,7 @@ protected:
             { return nowMs.load(); },
             [this]
             { return world.suspendedMs(); });
-        window->stopTimer();
+        window->tick.stop();
     }
 
     /** Quits the program and starts it again on the same devices. */
