@@ -4,7 +4,6 @@
 #include "app/MidiRing.h"
 #include "app/SettingsFiles.h"
 #include "app/SuspendedTime.h"
-#include "app/WindowEvents.h"
 #include "grid/LaunchpadProtocol.h"
 #include "processor/AppProcessor.h"
 #include "processor/ParameterIds.h"
@@ -358,7 +357,6 @@ void AppWindow::timerCallback()
 {
     deviceWatch.tick (clock(), suspendedClock());
     mcuPort.answerDeviceQuery();
-    deliverWaitingWindowEvents();
 
     if (takeoverDeferTicks > 0)
     {

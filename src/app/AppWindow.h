@@ -4,6 +4,7 @@
 #include "app/McuPort.h"
 #include "app/MidiDevices.h"
 #include "app/ProcessorStateKeeper.h"
+#include "app/WindowEvents.h"
 #include "app/WindowTick.h"
 #include "grid/LedFrame.h"
 #include "grid/McuMeterState.h"
@@ -57,9 +58,13 @@ public:
     /** One tick of the 8 ms clock. */
     void timerCallback();
 
-    /** The 8 ms clock; tests stop it and tick by hand. */
+    /** The 8 ms clock; tests stop it and tick by hand. Each tick also hands
+        JUCE the window events that would otherwise wait for the next one. */
     WindowTick tick {[this]
-                     { timerCallback(); }};
+                     {
+                         deliverWaitingWindowEvents();
+                         timerCallback();
+                     }};
 
     /** Gives the Launchpad back (blank, Live mode) and stops the device side. Runs once. */
     void releaseLaunchpad();
