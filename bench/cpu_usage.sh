@@ -14,6 +14,7 @@
 # that does not start, a JACK server that does not come up, a player that
 # stops early or a figure over its target fails the script.
 set -euo pipefail
+source "$(dirname "$0")/../tests/scripts/program_window.sh"
 cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${2:-30}
@@ -68,7 +69,7 @@ one_run() { # case -> sets result: the share of one core in %
   HOME=$home "$program" >"$work/program.log" 2>&1 &
   pid=$!
   pids+=("$pid")
-  timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Ledra: Launchpad Mini MK3$' >/dev/null 2>&1 \
+  program_window "$pid" >/dev/null \
     || fail "the program did not start ($case)"
 
   if [[ $case != idle ]]; then

@@ -11,6 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 source "$here/ardour.sh"
+source "$here/../scripts/program_window.sh"
 
 (($# == 4)) || fail "usage: $0 LEDRA SETTINGS-TOOL DAW-TOOLS-DIR PROFILE"
 ledra=$1 settings_tool=$2 tools=$3 profile=$4
@@ -86,7 +87,7 @@ need "$LAUNCHPAD_LOG" "$s" ' lit=\.\.\.\.\.\.\.\./[^ ]*#' 20 "the picture did no
 need "$LAUNCHPAD_LOG" "$found_at" ' mode=programmer .*lit=(\.\.\.\.\.\.\.\./){7}\.\.\.\.\.\.\.\. ' 30 "the picture did not go dark"
 
 # Closed as a user closes it: the Launchpad back in Live mode, dark.
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$ledra_pid" --name '^Ledra: Launchpad Mini MK3$' | head -n1) \
+window=$(program_window "$ledra_pid") \
   || fail "no Ledra window"
 l=$(mark "$LAUNCHPAD_LOG")
 wmctrl -i -c "$window"

@@ -3,6 +3,7 @@
 # refuses a second instance, and quits cleanly when its window is closed.
 # A Windows .exe runs under Wine, in a Wine prefix of its own.
 set -euo pipefail
+source "$(dirname "$0")/program_window.sh"
 program=$1
 # no JACK server of anyone else's: the program runs on the system's MIDI
 export JACK_DEFAULT_SERVER="no-server-$$"
@@ -40,7 +41,7 @@ fail() { echo "FAIL: $*"; [[ -f "$log" ]] && cat "$log"; exit 1; }
 pid=$!
 
 # Only a visible window: under Wine a first one with the same title comes and goes.
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Ledra: Launchpad Mini MK3$' | head -n1) || fail "no window"
+window=$(program_window "$pid") || fail "no window"
 [[ -n "$window" ]] || fail "no window"
 
 for _ in $(seq 50); do grep -q "Window created, MIDI device: " "$log" 2>/dev/null && break; sleep 0.1; done

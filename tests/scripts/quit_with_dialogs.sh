@@ -4,6 +4,7 @@
 # program must end cleanly, by the window manager's close request (with no
 # second chance) or by Ctrl-C.
 set -euo pipefail
+source "$(dirname "$0")/program_window.sh"
 program=$1
 # no JACK server of anyone else's: the program runs on the system's MIDI
 export JACK_DEFAULT_SERVER="no-server-$$"
@@ -50,7 +51,7 @@ for dialog in "Setup Guide" "Audio Settings"; do
 
     "$program" >/dev/null 2>&1 &
     pid=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Ledra: Launchpad Mini MK3$' | head -n1) || fail "no window"
+    window=$(program_window "$pid") || fail "no window"
     wait_for_log "Window created" || fail "no window line"
 
     if [[ $dialog == "Setup Guide" ]]; then

@@ -6,6 +6,7 @@
 #    meters (the soak harness), since no MIDI ports exist here.
 # The pictures are kept in the build tree (screenshots/).
 set -euo pipefail
+source "$(dirname "$0")/program_window.sh"
 program=$1
 harness=$2
 out=$3
@@ -54,7 +55,7 @@ shot_when() { # window file x y hex
 }
 
 window_of() {
-  timeout 20 xdotool search --sync --onlyvisible --pid "$1" --name '^Ledra: Launchpad Mini MK3$' | head -n1
+  program_window "$1"
 }
 
 # --- Audio meter, the program itself on real audio
