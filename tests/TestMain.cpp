@@ -20,11 +20,9 @@ private:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    const auto home = testenv::useFreshHome();
+    const testenv::ScopedFreshHome home; // declared first: it goes last
     testenv::ignoreXErrors();
     testenv::keepAwayFromJack();
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-    const int result = RUN_ALL_TESTS();
-    home.deleteRecursively(); // every test process has one: leave none behind
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 #include "app/MidiRing.h"
 #include "app/SettingsFiles.h"
 #include "app/SuspendedTime.h"
+#include "app/WindowEvents.h"
 #include "grid/LaunchpadProtocol.h"
 #include "processor/AppProcessor.h"
 #include "processor/ParameterIds.h"
@@ -55,6 +56,10 @@ AppWindow::AppWindow (MidiDevices& devices, Clock clockToUse, Clock suspendedToU
                             juce::Colour (0xff0a0a0f),
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
                             true),
+      tick ([this]
+            {
+                deliverWaitingWindowEvents();
+                timerCallback(); }),
       midiDevices (devices),
       clock (clockToUse ? std::move (clockToUse) : Clock ([]
                                                           { return juce::Time::getMillisecondCounterHiRes(); })),

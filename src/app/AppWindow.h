@@ -4,7 +4,6 @@
 #include "app/McuPort.h"
 #include "app/MidiDevices.h"
 #include "app/ProcessorStateKeeper.h"
-#include "app/WindowEvents.h"
 #include "app/WindowTick.h"
 #include "grid/LedFrame.h"
 #include "grid/McuMeterState.h"
@@ -60,11 +59,7 @@ public:
 
     /** The 8 ms clock; tests stop it and tick by hand. Each tick also hands
         JUCE the window events that would otherwise wait for the next one. */
-    WindowTick tick {[this]
-                     {
-                         deliverWaitingWindowEvents();
-                         timerCallback();
-                     }};
+    WindowTick tick;
 
     /** Gives the Launchpad back (blank, Live mode) and stops the device side. Runs once. */
     void releaseLaunchpad();

@@ -158,10 +158,8 @@ int main (int argc, char** argv)
     if (argc > 1)
         recordingPath = argv[1];
 
-    const auto home = testenv::useFreshHome();
+    const testenv::ScopedFreshHome home;
     testenv::ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
-    const int result = RUN_ALL_TESTS();
-    home.deleteRecursively();
-    return result;
+    return RUN_ALL_TESTS();
 }

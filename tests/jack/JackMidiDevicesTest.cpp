@@ -350,10 +350,8 @@ TEST_F (JackMidi, RestoredSetupSelectsTheStoredPortByIdentifierElseByName)
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    const auto home = testenv::useFreshHome();
+    const testenv::ScopedFreshHome home;
     testenv::ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
-    const int result = RUN_ALL_TESTS();
-    home.deleteRecursively();
-    return result;
+    return RUN_ALL_TESTS();
 }

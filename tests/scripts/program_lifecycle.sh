@@ -42,7 +42,6 @@ pid=$!
 
 # Only a visible window: under Wine a first one with the same title comes and goes.
 window=$(program_window "$pid") || fail "no window"
-[[ -n "$window" ]] || fail "no window"
 
 for _ in $(seq 50); do grep -q "Window created, MIDI device: " "$log" 2>/dev/null && break; sleep 0.1; done
 

@@ -54,10 +54,6 @@ shot_when() { # window file x y hex
   return 1
 }
 
-window_of() {
-  program_window "$1"
-}
-
 # --- Audio meter, the program itself on real audio
 export JACK_NO_AUDIO_RESERVATION=1
 # A server of this run's own, so no other run's server is met.
@@ -70,7 +66,7 @@ sox -n -r 48000 -c 2 "$work/tone.wav" synth 20 sine 220 sine 330 remix 1v0.9 2v0
 "$program" >/dev/null 2>&1 &
 program_pid=$!
 pids+=($program_pid)
-window=$(window_of "$program_pid") || fail "no program window"
+window=$(program_window "$program_pid") || fail "no program window"
 # the program's audio client is there before the tone is played into it
 for _ in $(seq 200); do jack_lsp 2>/dev/null | grep -q '^Ledra:in_1$' && break; sleep 0.05; done
 JACK_PLAY_CONNECT_TO='Ledra:in_%d' jack-play "$work/tone.wav" >/dev/null 2>&1 &
@@ -95,7 +91,7 @@ expect_status "$shot" "audio arriving"
 "$harness" --seconds 8 --daw-only >/dev/null 2>&1 &
 harness_pid=$!
 pids+=($harness_pid)
-window=$(window_of "$harness_pid") || fail "no harness window"
+window=$(program_window "$harness_pid") || fail "no harness window"
 shot_when "$window" "$out/mcu-meter.png" 100 440 F5F3EE || fail "no harness picture"
 # the DAW's meters in the preview: strip 0's bottom pad lit
 shot_when "$window" "$out/mcu-meter.png" "$(pad_x 0)" "$(pad_y 7)" 00FF00 || fail "the DAW's meters never showed"

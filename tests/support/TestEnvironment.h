@@ -12,6 +12,16 @@ namespace testenv
     tests never touch a user's files or each other's. */
 juce::File useFreshHome();
 
+/** useFreshHome for a test program's main: the folder goes when the program
+    ends, so the many test processes of a run leave none behind. */
+struct ScopedFreshHome
+{
+    ScopedFreshHome()
+        : folder (useFreshHome()) {}
+    ~ScopedFreshHome() { folder.deleteRecursively(); }
+    const juce::File folder;
+};
+
 #if JUCE_WINDOWS
 /** The temporary folder as Windows reports it (GetTempPathW). */
 juce::File windowsTempFolder();
