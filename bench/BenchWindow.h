@@ -3,9 +3,9 @@
 #include "SimulatedMidi.h"
 #include "TestEnvironment.h"
 #include "app/AppWindow.h"
-#include "app/JuceMidiDevices.h"
-#include "app/Log.h"
-#include "app/SettingsFiles.h"
+#include "midi/JuceMidiDevices.h"
+#include "platform/Log.h"
+#include "platform/SettingsFiles.h"
 #include "processor/AppProcessor.h"
 
 #include <juce_events/juce_events.h>

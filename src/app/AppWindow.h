@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/DeviceWatch.h"
-#include "app/McuPort.h"
-#include "app/MidiDevices.h"
+#include "devices/DeviceWatch.h"
+#include "devices/McuPort.h"
+#include "midi/MidiDevices.h"
 #include "app/ProcessorStateKeeper.h"
-#include "app/WindowTick.h"
+#include "platform/WindowTick.h"
 #include "grid/LedFrame.h"
 #include "grid/McuMeterState.h"
 #include "grid/PendingMidiMessage.h"

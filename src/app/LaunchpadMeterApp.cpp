@@ -1,7 +1,7 @@
 #include "app/LaunchpadMeterApp.h"
 
-#include "app/Log.h"
-#include "app/MidiRing.h"
+#include "platform/Log.h"
+#include "platform/MidiRing.h"
 
 LaunchpadMeterApp::LaunchpadMeterApp() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppWindow.h"
-#include "app/MidiSystem.h"
+#include "midi/MidiSystem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #include "editor/AppEditor.h"
 
-#include "app/MidiDeviceLists.h"
-#include "app/MidiDevices.h"
-#include "app/SettingsFiles.h"
+#include "midi/MidiDeviceLists.h"
+#include "midi/MidiDevices.h"
+#include "platform/SettingsFiles.h"
 #include "editor/GridPreview.h"
 #include "editor/WarningsSection.h"
 #include "processor/AppProcessor.h"

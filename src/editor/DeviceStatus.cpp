@@ -1,8 +1,8 @@
 #include "editor/DeviceStatus.h"
 
-#include "app/LaunchpadPresence.h"
-#include "app/McuPort.h"
-#include "app/SettingsFiles.h"
+#include "devices/LaunchpadPresence.h"
+#include "devices/McuPort.h"
+#include "platform/SettingsFiles.h"
 #include "processor/AppProcessor.h"
 #include "processor/ParameterIds.h"
 

@@ -3,7 +3,7 @@
 #include "editor/AppEditor.h"
 #include "processor/ParameterIds.h"
 #include "processor/Peak.h"
-#include "processor/StoredText.h"
+#include "platform/StoredText.h"
 
 #include <algorithm>
 #include <cmath>

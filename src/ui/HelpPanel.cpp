@@ -1,6 +1,6 @@
 #include "ui/HelpPanel.h"
 
-#include "app/Log.h"
+#include "platform/Log.h"
 #include "ui/LookAndFeel_Quillon.h"
 #include "ui/PaperDialog.h"
 

@@ -1,5 +1,5 @@
 #include "WindowFixture.h"
-#include "app/SettingsFiles.h"
+#include "platform/SettingsFiles.h"
 
 using WindowLifecycle = WindowFixture;
 

@@ -2,7 +2,7 @@
 // under a new identifier, on Windows under the same), a computer that sleeps,
 // a DAW that takes its port away, and the choices that must outlive a restart.
 #include "WindowFixture.h"
-#include "app/LaunchpadPresence.h"
+#include "devices/LaunchpadPresence.h"
 
 #include <tuple>
 

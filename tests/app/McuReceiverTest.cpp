@@ -1,5 +1,5 @@
 #include "WindowFixture.h"
-#include "app/MidiRing.h"
+#include "platform/MidiRing.h"
 
 #include <thread>
 

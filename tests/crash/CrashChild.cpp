@@ -1,7 +1,7 @@
 // A process that arms the crash report, records a few inbound messages and
 // then crashes on purpose, so a test can read the report it leaves.
-#include "app/Log.h"
-#include "app/MidiRing.h"
+#include "platform/Log.h"
+#include "platform/MidiRing.h"
 
 #include <juce_events/juce_events.h>
 

@@ -2,8 +2,8 @@
 // window: the mode, the MCU port and the Launchpad chosen by name. The
 // program's own classes write them, into the data folder of $HOME.
 //   ledra_user_settings --mode audio|daw --mcu-port NAME --launchpad NAME
-#include "app/Log.h"
-#include "app/SettingsFiles.h"
+#include "platform/Log.h"
+#include "platform/SettingsFiles.h"
 #include "processor/AppProcessor.h"
 #include "processor/ParameterIds.h"
 

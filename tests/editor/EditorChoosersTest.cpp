@@ -1,5 +1,5 @@
 #include "EditorFixture.h"
-#include "app/SettingsFiles.h"
+#include "platform/SettingsFiles.h"
 
 class EditorChoosers : public EditorFixture
 {

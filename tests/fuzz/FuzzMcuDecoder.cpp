@@ -2,7 +2,7 @@
 // (a length byte, then that many bytes) and each goes through the ring and
 // the decoder, with the DAW picture drawn now and then. Whatever arrives,
 // the decoded state stays within its ranges and the picture stays valid.
-#include "app/MidiRing.h"
+#include "platform/MidiRing.h"
 #include "grid/LedFrame.h"
 #include "grid/McuMeterState.h"
 

@@ -2,8 +2,8 @@
 // they are read the way the program reads them at start (the device setup,
 // the mute flag, the processor state, the port name). Nothing crashes and no
 // parameter leaves its range.
-#include "app/Log.h"
-#include "app/SettingsFiles.h"
+#include "platform/Log.h"
+#include "platform/SettingsFiles.h"
 #include "processor/AppProcessor.h"
 
 #include <juce_events/juce_events.h>

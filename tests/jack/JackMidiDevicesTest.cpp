@@ -2,12 +2,12 @@
 // test's own: the lists as other clients' ports, messages crossing whole and in
 // order, delivery off JACK's thread, ports that come and go, a server that
 // stops and returns, and what cannot cross.
-#include "app/JackMidiDevices.h"
+#include "midi/JackMidiDevices.h"
 #include "CountingListeners.h"
 #include "JackTestServer.h"
 #include "SimulatedLaunchpad.h"
 #include "TestEnvironment.h"
-#include "app/Log.h"
+#include "platform/Log.h"
 #include "grid/LaunchpadProtocol.h"
 
 #include <gtest/gtest.h>

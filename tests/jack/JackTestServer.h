@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MessageRing.h"
+#include "midi/MessageRing.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SimulatedLaunchpad.h"
-#include "app/JuceMidi.h"
+#include "midi/JuceMidi.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "app/Log.h"
+#include "platform/Log.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,7 +1,7 @@
 #include "ui/HelpPanel.h"
 #include "TestEnvironment.h"
 #include "UiTestSupport.h"
-#include "app/Log.h"
+#include "platform/Log.h"
 
 #include <gtest/gtest.h>
 

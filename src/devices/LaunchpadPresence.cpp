@@ -1,0 +1,137 @@
+#include "devices/LaunchpadPresence.h"
+
+#include "midi/MidiDeviceLists.h"
+#include "platform/SettingsFiles.h"
+
+namespace
+{
+const char* const nameAttribute = "defaultMidiOutput";
+const char* const identifierAttribute = "defaultMidiOutputDevice";
+} // namespace
+
+LaunchpadPresence::LaunchpadPresence (MidiDevices& devices)
+    : midiDevices (devices) {}
+
+juce::MidiDeviceInfo LaunchpadPresence::storedIn (const juce::XmlElement* audioSetup)
+{
+    if (audioSetup == nullptr)
+        return {};
+
+    return {audioSetup->getStringAttribute (nameAttribute), audioSetup->getStringAttribute (identifierAttribute)};
+}
+
+void LaunchpadPresence::storeIn (juce::PropertySet& settings) const
+{
+    auto setup = settings.getXmlValue (audioSetupKey);
+
+    if (setup == nullptr)
+    {
+        if (state == State::none)
+            return;
+
+        setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    }
+
+    if (state == State::none)
+    {
+        setup->removeAttribute (nameAttribute);
+        setup->removeAttribute (identifierAttribute);
+    }
+    else
+    {
+        setup->setAttribute (nameAttribute, device.name);
+        setup->setAttribute (identifierAttribute, device.identifier);
+    }
+
+    settings.setValue (audioSetupKey, setup.get());
+}
+
+MidiOutputPort* LaunchpadPresence::output() const
+{
+    return state == State::present ? midiDevices.getDefaultOutput() : nullptr;
+}
+
+LaunchpadPresence::State LaunchpadPresence::start (const juce::MidiDeviceInfo& remembered)
+{
+    auto* open = midiDevices.getDefaultOutput();
+
+    if (open != nullptr && remembered.name.isNotEmpty() && open->getDeviceInfo().name != remembered.name)
+    {
+        // Another device took the stored identifier: it is not the Launchpad.
+        const juce::ScopedValueSetter<bool> changing (reselecting, true);
+        midiDevices.setDefaultOutput ({});
+        open = nullptr;
+    }
+
+    if (open != nullptr || remembered.name.isEmpty())
+    {
+        followDefaultOutput();
+        return state;
+    }
+
+    waitFor (remembered);
+    const auto listed = findReturned (midiDevices.getAvailableOutputs());
+
+    if (listed.name.isNotEmpty())
+        reselect (listed);
+
+    return state;
+}
+
+void LaunchpadPresence::followDefaultOutput()
+{
+    if (auto* output = midiDevices.getDefaultOutput())
+    {
+        device = output->getDeviceInfo();
+        state = State::present;
+    }
+    else
+    {
+        device = {};
+        state = State::none;
+    }
+}
+
+void LaunchpadPresence::waitFor (const juce::MidiDeviceInfo& launchpad)
+{
+    device = launchpad;
+    state = State::lost;
+}
+
+bool LaunchpadPresence::checkLost (const juce::Array<juce::MidiDeviceInfo>& outputs)
+{
+    if (state != State::present || MidiDeviceLists::contains (outputs, device))
+        return false;
+
+    state = State::lost;
+    return true;
+}
+
+juce::MidiDeviceInfo LaunchpadPresence::findReturned (const juce::Array<juce::MidiDeviceInfo>& outputs) const
+{
+    if (state == State::lost)
+        for (const auto& listed : outputs)
+            if (listed.name == device.name)
+                return listed;
+
+    return {};
+}
+
+bool LaunchpadPresence::reselect (const juce::MidiDeviceInfo& listed)
+{
+    const juce::ScopedValueSetter<bool> changing (reselecting, true);
+
+    // Choosing the identifier already selected does nothing on the platform.
+    if (midiDevices.getDefaultOutputIdentifier() == listed.identifier)
+        midiDevices.setDefaultOutput ({});
+
+    midiDevices.setDefaultOutput (listed.identifier);
+    auto* output = midiDevices.getDefaultOutput();
+
+    if (output == nullptr || output->getDeviceInfo().name != listed.name)
+        return false;
+
+    device = output->getDeviceInfo();
+    state = State::present;
+    return true;
+}

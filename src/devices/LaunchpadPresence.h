@@ -1,0 +1,67 @@
+#pragma once
+
+#include "midi/MidiDevices.h"
+
+/** The chosen Launchpad, followed through unplug and replug. The platform
+    tells nobody when a device goes away and swallows what is sent to it,
+    and a replugged Launchpad comes back in Live mode (on Linux under a new
+    identifier). So the Launchpad is known by name and identifier, and the
+    window compares it with the device lists whenever they change. */
+class LaunchpadPresence
+{
+public:
+    enum class State
+    {
+        none,    // no Launchpad chosen
+        present, // the default output, listed
+        lost     // chosen, but not listed: waiting for a device of its name
+    };
+
+    explicit LaunchpadPresence (MidiDevices& devices);
+
+    /** The Launchpad a stored device setup names (empty when none). */
+    static juce::MidiDeviceInfo storedIn (const juce::XmlElement* audioSetup);
+
+    /** Names the Launchpad in the device setup stored in these settings, also
+        while it is away: the device manager forgets a Launchpad it could not
+        open at start, and the choice is the musician's. */
+    void storeIn (juce::PropertySet& settings) const;
+
+    State getState() const noexcept { return state; }
+    const juce::MidiDeviceInfo& getDevice() const noexcept { return device; }
+
+    /** The Launchpad to send to: null unless it is present. */
+    MidiOutputPort* output() const;
+
+    /** At start: checks the default output the device manager restored
+        against the stored Launchpad's name, and selects a device of that
+        name listed under another identifier. */
+    State start (const juce::MidiDeviceInfo& remembered);
+
+    /** The default output is now the user's choice (or none). */
+    void followDefaultOutput();
+
+    /** Chosen but not listed; waits for a device of its name. */
+    void waitFor (const juce::MidiDeviceInfo& launchpad);
+
+    /** True when the present Launchpad is no longer in the list; it is then lost. */
+    bool checkLost (const juce::Array<juce::MidiDeviceInfo>& outputs);
+
+    /** The first listed device with exactly the lost Launchpad's name. */
+    juce::MidiDeviceInfo findReturned (const juce::Array<juce::MidiDeviceInfo>& outputs) const;
+
+    /** Makes a listed device the default output again, also under the
+        identifier already selected (whose port is dead): through none then.
+        True when it opened; the Launchpad is then present. */
+    bool reselect (const juce::MidiDeviceInfo& listed);
+
+    /** True while reselect changes the default output: the change messages
+        it causes are not the user's. */
+    bool isReselecting() const noexcept { return reselecting; }
+
+private:
+    MidiDevices& midiDevices;
+    State state = State::none;
+    juce::MidiDeviceInfo device;
+    bool reselecting = false;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "midi/MidiDevices.h"
+#include "grid/McuMeterState.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+/** The DAW's Mackie Control port: its input and output opened by name, and
+    what arrives on the input, on the MIDI thread: the inbound ring, the
+    count for the rate line, the first messages in the log, and the decoded
+    meters and arms in the meter state. The one thing it sends is the answer
+    to the host's question which surface it is (a host may send no meters
+    to a surface that does not answer). */
+class McuPort : public juce::MidiInputCallback
+{
+public:
+    /** Milliseconds of the clock the meter state's staleness runs on. */
+    using Clock = std::function<double()>;
+
+    static constexpr int probeMessages = 20;
+    /** Bytes of one inbound message shown in a probe line; longer ones are cut. */
+    static constexpr int probeMaxBytes = 32;
+
+    McuPort (MidiDevices& devices, ledra::McuMeterState& state, Clock clock);
+    ~McuPort() override;
+
+    /** Closes, then opens the input and output of this name. The Launchpad's
+        own port is refused. True when the input opened. */
+    bool open (const juce::String& name);
+
+    /** Stops and closes both; writes the close line in any case. */
+    void close();
+
+    bool isOpen() const noexcept { return input != nullptr; }
+
+    /** For the window's status line: the last open refused the name as the
+        Launchpad's own port; milliseconds on the clock since the DAW last
+        sent anything (since the port opened, if nothing came since); and
+        whether anything came since it opened. */
+    bool refusedLaunchpadPort = false;
+    double quietMs() const;
+    bool heardSinceOpen() const;
+
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    /** Message thread, every tick: answers a device query that arrived, once. */
+    void answerDeviceQuery();
+
+    /** The host's device query for a Mackie Control (device 14). */
+    static const std::array<std::uint8_t, 7> deviceQuery;
+
+    /** The surface's answer: a serial number and a challenge. */
+    static const std::array<std::uint8_t, 18> queryAnswer;
+
+    std::unique_ptr<MidiInputPort> input;
+    std::unique_ptr<MidiOutputPort> output;
+    juce::String openName;
+    std::atomic<int> inboundCount {0};
+    std::atomic<int> probeRemaining {0};
+    std::atomic<bool> queryReceived {false};
+
+private:
+    MidiDevices& midiDevices;
+    ledra::McuMeterState& mcuState;
+    Clock clock;
+    bool answerFailureLogged = false;
+    double openedAtMs = 0.0;
+    std::atomic<double> lastInboundMs {0.0}; // written on the MIDI thread
+
+    JUCE_DECLARE_NON_COPYABLE (McuPort)
+};
