@@ -123,8 +123,7 @@ struct Stats
 Stats statsOf (std::vector<double> values)
 {
     std::sort (values.begin(), values.end());
-    const auto at = [&values] (double q)
-    { return values[(size_t) std::min<double> ((double) values.size() - 1, q * (double) values.size())]; };
+    const auto at = [&values] (double q) { return values[(size_t) std::min<double> ((double) values.size() - 1, q * (double) values.size())]; };
     return {at (0.5), at (0.99), values.back()};
 }
 
@@ -166,8 +165,7 @@ int main (int argc, char** argv)
     BenchWindow bench ("=== latency ===", launchpad, "Latency Port");
     auto& deviceManager = bench.window->getPluginHolder().deviceManager;
 
-    if (! runUntil ([&]
-                    { return deviceManager.getCurrentAudioDevice() != nullptr; },
+    if (! runUntil ([&] { return deviceManager.getCurrentAudioDevice() != nullptr; },
                     10000.0) ||
         deviceManager.getCurrentAudioDeviceType() != "JACK")
     {
@@ -187,8 +185,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    runUntil ([&]
-              { return bench.window->takeoverDeferTicks == 0 && launchpad->mode() == sim::Launchpad::Mode::programmer; });
+    runUntil ([&] { return launchpad->mode() == sim::Launchpad::Mode::programmer && testenv::readLog().contains ("Launchpad takeover: body sent"); });
 
     std::vector<double> audioLatencies, dawLatencies;
     int lost = 0;
@@ -202,22 +199,19 @@ int main (int argc, char** argv)
         probe.soundAt = 0.0;
         player.level = 0.1f;
 
-        if (! runUntil ([&]
-                        { return probe.soundAt.load() > 0.0 && launchpad->litAt.load() >= probe.soundAt.load(); }))
+        if (! runUntil ([&] { return probe.soundAt.load() > 0.0 && launchpad->litAt.load() >= probe.soundAt.load(); }))
             ++lost;
         else
             audioLatencies.push_back (launchpad->litAt.load() - probe.soundAt.load());
 
         player.level = 0.0f;
-        runUntil ([&]
-                  { return launchpad->pad (7, 3).isDark(); });
+        runUntil ([&] { return launchpad->pad (7, 3).isDark(); });
     }
 
     // DAW: strip 0 jumps to full scale; its top pad (red) is watched. The
     // message's time is when the platform's MIDI thread took it.
     bench.setParameter (ledra::ParameterIds::mode, 1.0f);
-    runUntil ([&]
-              { return bench.port.input->isListening(); });
+    runUntil ([&] { return bench.port.input->isListening(); });
     launchpad->watchRow = 0;
     launchpad->watchColumn = 0;
 
@@ -227,15 +221,13 @@ int main (int argc, char** argv)
         bench.port.input->send ({0xD0, 0x0D});
         const double takenAt = bench.platform.lastDeliveryMs();
 
-        if (! runUntil ([&]
-                        { return launchpad->litAt.load() >= takenAt; }))
+        if (! runUntil ([&] { return launchpad->litAt.load() >= takenAt; }))
             ++lost;
         else
             dawLatencies.push_back (launchpad->litAt.load() - takenAt);
 
         bench.port.input->send ({0xD0, 0x00});
-        runUntil ([&]
-                  {
+        runUntil ([&] {
                       bench.port.input->send ({0xD0, 0x00}); // fresh data while it falls
                       return launchpad->pad (0, 0).isDark(); });
     }

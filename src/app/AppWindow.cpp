@@ -1,69 +1,62 @@
 #include "app/AppWindow.h"
 
+#include "editor/AppEditor.h"
+#include "midi/StoredDefaultOutput.h"
 #include "platform/Log.h"
-#include "platform/MidiRing.h"
 #include "platform/SettingsFiles.h"
 #include "platform/SuspendedTime.h"
 #include "platform/WindowEvents.h"
-#include "grid/LaunchpadProtocol.h"
 #include "processor/AppProcessor.h"
 #include "processor/ParameterIds.h"
 #include "ui/HelpPanel.h"
 #include "ui/SettingsPanel.h"
 
-#include <algorithm>
-
-using ledra::PendingMidiMessage;
-
 //==============================================================================
-AppWindow::ContentComponent::ContentComponent (AppWindow& ownerWindow)
-    : owner (ownerWindow)
+AppWindow::ContentComponent::ContentComponent (ledra::AppProcessor* processorToEdit, ledra::DeviceControls& devices)
+    : processor (processorToEdit)
 {
-    if (auto* processor = owner.pluginHolder->processor.get())
+    if (processor != nullptr)
     {
-        editor.reset (processor->createEditorIfNeeded());
-
-        if (editor != nullptr)
-            addAndMakeVisible (*editor);
-    }
-
-    if (editor != nullptr)
+        editor = std::make_unique<ledra::AppEditor> (*processor, devices);
+        addAndMakeVisible (*editor);
         setSize (editor->getWidth(), editor->getHeight());
+    }
     else
+    {
         setSize (440, 240);
+    }
 }
 
 AppWindow::ContentComponent::~ContentComponent()
 {
     if (editor != nullptr)
-    {
-        if (auto* processor = owner.pluginHolder->processor.get())
-            processor->editorBeingDeleted (editor.get());
-
-        editor.reset();
-    }
+        processor->editorBeingDeleted (editor.get());
 }
 
 void AppWindow::ContentComponent::resized()
 {
     if (editor != nullptr)
-        editor->setBounds (0, 0, getWidth(), getHeight());
+        editor->setBounds (getLocalBounds());
 }
 
 //==============================================================================
-AppWindow::AppWindow (MidiDevices& devices, Clock clockToUse, Clock suspendedToUse)
+AppWindow::AppWindow (MidiDevices& devices)
+    : AppWindow (devices, Time {})
+{
+}
+
+AppWindow::AppWindow (MidiDevices& devices, Time time)
     : juce::DocumentWindow ("Ledra: Launchpad Mini MK3",
                             juce::Colour (0xff0a0a0f),
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
                             true),
-      tick ([this]
-            {
-                deliverWaitingWindowEvents();
-                timerCallback(); }),
       midiDevices (devices),
-      clock (clockToUse ? std::move (clockToUse) : Clock ([]
-                                                          { return juce::Time::getMillisecondCounterHiRes(); })),
-      suspendedClock (suspendedToUse ? std::move (suspendedToUse) : Clock (millisecondsSuspended))
+      clock (time.now ? std::move (time.now) : Clock ([] { return juce::Time::getMillisecondCounterHiRes(); })),
+      suspendedClock (time.suspended ? std::move (time.suspended) : Clock (millisecondsSuspended)),
+      clockTick ([this] {
+          deliverWaitingWindowEvents();
+          timerCallback();
+      })
 {
     dawFrame.reset();
     outboxScratch.reserve (ledra::AppProcessor::outboxBound);
@@ -73,35 +66,12 @@ AppWindow::AppWindow (MidiDevices& devices, Clock clockToUse, Clock suspendedToU
     pluginHolder = std::make_unique<juce::StandalonePluginHolder> (mainSettings.get(), false);
     midiDevices.attachDeviceManager (&pluginHolder->deviceManager, restoredSetup.get());
     deviceWatch.lists.refresh();
-    deviceWatch.onLaunchpadLost = [this]
-    { dropLaunchpadWork(); };
-    deviceWatch.onLaunchpadBack = [this] (MidiOutputPort& output)
-    {
-        takeOverLaunchpad (&output);
-        requestWholePicture();
-    };
-    deviceWatch.onChecked = [this] (bool afterPause)
-    { devicesChecked (afterPause); };
+    deviceWatch.onLaunchpadLost = [this] { launchpadOutput.dropPending(); };
+    deviceWatch.onLaunchpadBack = [this] (MidiOutputPort&) { takeOverLaunchpad(); };
+    deviceWatch.onChecked = [this] (bool afterSleep) { devicesChecked (afterSleep); };
 
-    auto* processor = getAppProcessor();
-
-    if (processor != nullptr)
-    {
-        stateKeeper = std::make_unique<ProcessorStateKeeper> (*processor, [this]
-                                                              { pluginHolder->savePluginState(); });
-        processor->audioDeviceManager = &pluginHolder->deviceManager;
-        processor->midiDevices = &midiDevices;
-        processor->deviceLists = &deviceWatch.lists;
-        processor->launchpad = &launchpad;
-        processor->mcuPort = &mcuPort;
-        processor->openAudioSettings = [this]
-        { SettingsPanel::showDialog (pluginHolder->deviceManager); };
-        processor->reopenMcuPort = [this]
-        {
-            if (mcuSettings != nullptr)
-                openMcuPort (storedMcuPortName());
-        };
-    }
+    if (auto* processor = getAppProcessor())
+        stateKeeper = std::make_unique<ProcessorStateKeeper> (*processor, [this] { pluginHolder->savePluginState(); });
 
     pluginHolder->getMuteInputValue().setValue (false);
     midiDevices.addChangeListener (this);
@@ -109,43 +79,22 @@ AppWindow::AppWindow (MidiDevices& devices, Clock clockToUse, Clock suspendedToU
     dawFrame.rateLimited = false;
     dawFrame.invalidate();
 
-    mcuSettings = openSettingsFile (".mcu");
-
-    if (processor != nullptr)
-        processor->mcuSettings = mcuSettings.get();
+    deviceChoices = std::make_unique<DeviceChoices> (midiDevices, deviceWatch, mcuPort, pluginHolder->deviceManager,
+                                                     [this] (const juce::String& name) { openMcuPort (name); });
 
     // The native title bar first, so fitting the content does not count
     // the framework's own title bar and border.
     setUsingNativeTitleBar (true);
-    setContentOwned (new ContentComponent (*this), true);
+    setContentOwned (new ContentComponent (getAppProcessor(), *deviceChoices), true);
     setResizable (false, false);
     setAlwaysOnTop (false);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
 
-    startLaunchpad (LaunchpadPresence::storedIn (restoredSetup.get()));
-    tick.start (timerIntervalMs);
-}
+    startLaunchpad (storedDefaultOutput (restoredSetup.get()));
 
-void AppWindow::startLaunchpad (const juce::MidiDeviceInfo& remembered)
-{
-    const auto state = launchpad.start (remembered);
-    lastLaunchpadId = midiDevices.getDefaultOutputIdentifier();
-
-    if (state == LaunchpadPresence::State::lost)
-    {
-        logLine ("Startup: remembered Launchpad not found, waiting for it: " + remembered.name);
-        return;
-    }
-
-    if (auto* output = launchpad.output())
-    {
-        logLine (juce::String::fromUTF8 ("Startup: remembered Launchpad found \xe2\x86\x92 takeover (id: ") + lastLaunchpadId + ")");
-        takeOverLaunchpad (output);
-
-        if (auto* processor = getAppProcessor())
-            processor->fullFrameRequested.store (true);
-    }
+    if (! time.tickedByHand)
+        clockTick.start (timerIntervalMs);
 }
 
 AppWindow::~AppWindow()
@@ -161,7 +110,7 @@ AppWindow::~AppWindow()
     stateKeeper.reset();
     midiDevices.attachDeviceManager (nullptr, nullptr);
     pluginHolder.reset(); // writes the device setup into the main settings
-    launchpad.storeIn (*mainSettings);
+    deviceWatch.launchpad.storeIn (*mainSettings);
 }
 
 void AppWindow::closeDialogs()
@@ -187,11 +136,6 @@ ledra::AppProcessor* AppWindow::getAppProcessor() const
     return pluginHolder != nullptr ? dynamic_cast<ledra::AppProcessor*> (pluginHolder->processor.get()) : nullptr;
 }
 
-juce::String AppWindow::storedMcuPortName() const
-{
-    return mcuSettings != nullptr ? mcuSettings->getValue (mcuPortNameKey, {}) : juce::String();
-}
-
 void AppWindow::closeButtonPressed()
 {
     if (auto* app = juce::JUCEApplicationBase::getInstance())
@@ -199,66 +143,40 @@ void AppWindow::closeButtonPressed()
 }
 
 //==============================================================================
-void AppWindow::takeOverLaunchpad (MidiOutputPort* output)
+void AppWindow::startLaunchpad (const juce::MidiDeviceInfo& remembered)
 {
-    if (output == nullptr)
-        return;
+    auto& launchpad = deviceWatch.launchpad;
+    const auto state = launchpad.start (remembered);
+    lastLaunchpadId = midiDevices.getDefaultOutputIdentifier();
 
-    try
+    if (state == LaunchpadPresence::State::lost)
     {
-        const auto sequence = ledra::takeoverSequence();
-        takeoverBody.clear();
-        bool first = true;
-
-        for (const auto event : sequence)
-        {
-            if (first)
-            {
-                output->sendMessageNow (event.getMessage());
-                first = false;
-            }
-            else
-            {
-                takeoverBody.push_back (PendingMidiMessage::from (event.getMessage()));
-            }
-        }
-    }
-    catch (...)
-    {
-        logLine ("WARNING: reset send failed during takeover");
+        logLine ("Startup: remembered Launchpad not found, waiting for it: " + remembered.name);
         return;
     }
 
-    takeoverDeferTicks = takeoverDeferral;
-    logLine ("Launchpad takeover: reset sent, body deferred (" + juce::String ((int) takeoverBody.size()) + " msgs)");
+    if (launchpad.output() != nullptr)
+    {
+        logLine (juce::String::fromUTF8 ("Startup: remembered Launchpad found \xe2\x86\x92 takeover (id: ") + lastLaunchpadId + ")");
+        takeOverLaunchpad();
+    }
 }
 
-void AppWindow::sendTakeoverBody()
+void AppWindow::takeOverLaunchpad()
 {
-    if (takeoverBody.empty())
-        return;
+    launchpadOutput.takeOver();
 
-    if (auto* output = launchpad.output())
-    {
-        try
-        {
-            for (const auto& message : takeoverBody)
-                output->sendMessageNow (message.toMidiMessage());
-        }
-        catch (...)
-        {
-            logLine ("WARNING: MIDI send failed in deferred takeover body");
-        }
+    // A device just taken over is dark: both sources send their picture whole.
+    if (auto* processor = getAppProcessor())
+        processor->fullFrameRequested.store (true);
 
-        logLine ("Launchpad takeover: body sent (" + juce::String ((int) takeoverBody.size()) + " msgs)");
-    }
-
-    takeoverBody.clear();
+    dawFrame.invalidate();
 }
 
 void AppWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     const auto identifier = midiDevices.getDefaultOutputIdentifier();
+    auto& launchpad = deviceWatch.launchpad;
 
     // The Launchpad being selected again after a replug: the watch takes it over.
     if (launchpad.isReselecting())
@@ -275,29 +193,160 @@ void AppWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 
     launchpad.followDefaultOutput();
 
-    if (auto* output = launchpad.output())
+    if (launchpad.output() != nullptr)
     {
         logLine (juce::String::fromUTF8 ("Device change \xe2\x86\x92 takeover triggered (id: ") + identifier + ")");
-        takeOverLaunchpad (output);
-        requestWholePicture();
+        takeOverLaunchpad();
     }
 
     logLine ("MIDI output changed: " + (identifier.isEmpty() ? juce::String ("disconnected") : identifier));
 }
 
-void AppWindow::requestWholePicture()
+void AppWindow::releaseLaunchpad()
 {
-    // A device just taken over is dark: both paths send their picture whole.
-    if (auto* processor = getAppProcessor())
-        processor->fullFrameRequested.store (true);
+    if (launchpadReleased)
+        return;
 
-    dawFrame.invalidate();
+    launchpadReleased = true;
+    clockTick.stop();
+    closeMcuPort();
+    launchpadOutput.release();
+    pluginHolder->deviceManager.closeAudioDevice();
 }
 
-void AppWindow::devicesChecked (bool afterPause)
+//==============================================================================
+void AppWindow::timerCallback()
+{
+    deviceWatch.tick (clock(), suspendedClock());
+    mcuPort.answerDeviceQuery();
+
+    // Between the switch to programmer mode and the blanking nothing else goes out.
+    if (launchpadOutput.continueTakeover())
+        return;
+
+    keepHouse();
+    followMode();
+
+    if (dawModeActive)
+        renderDawTick();
+    else
+        renderAudioTick();
+}
+
+void AppWindow::keepHouse()
+{
+    if (++rateTicks < ratePeriodTicks)
+        return;
+
+    rateTicks = 0;
+    const int inbound = mcuPort.inboundCount.exchange (0);
+    const auto traffic = launchpadOutput.takeTraffic();
+
+    if (inbound > 0 || traffic.audioSent > 0 || traffic.mcuSent > 0)
+    {
+        juce::String line ("RATE in=");
+        line << inbound << " audio=" << traffic.audioSent << " mcu=" << traffic.mcuSent
+             << " mcu_queue=" << (int) traffic.mcuQueued << " audio_queue=" << (int) traffic.audioQueued;
+        logLine (line);
+    }
+
+    if (stateKeeper != nullptr)
+        stateKeeper->check();
+
+    if (++logCheckTicks >= logCheckPeriods)
+    {
+        logCheckTicks = 0;
+        trimLog (logSizeCap);
+    }
+}
+
+void AppWindow::followMode()
+{
+    auto* processor = getAppProcessor();
+
+    if (processor == nullptr)
+        return;
+
+    const bool dawWanted = processor->intParameter (ledra::ParameterIds::mode) == ledra::dawMode;
+
+    if (dawWanted && ! dawModeActive)
+        switchToDaw (*processor);
+    else if (! dawWanted && dawModeActive)
+        switchToAudio (*processor);
+}
+
+void AppWindow::switchToDaw (ledra::AppProcessor& processor)
+{
+    logLine (juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 DAW"));
+    dawModeActive = true;
+    processor.mcuActive.store (true);
+    dawFrame.clear();
+    dawFrame.invalidate();
+
+    // Retried when the device lists change, for a port the DAW creates later.
+    mcuRetryGeneration = deviceWatch.lists.generation();
+    const auto name = deviceChoices->mcuPortName();
+
+    if (name.isNotEmpty())
+        openMcuPort (name);
+}
+
+void AppWindow::switchToAudio (ledra::AppProcessor& processor)
+{
+    logLine (juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 Audio"));
+    dawModeActive = false;
+    dawFrame.clear();
+    launchpadOutput.sendChangesNow (dawFrame);
+    closeMcuPort();
+    processor.fullFrameRequested.store (true);
+}
+
+void AppWindow::renderAudioTick()
+{
+    auto* processor = getAppProcessor();
+
+    // Without a Launchpad the frames wait in the outbox, which the processor bounds.
+    if (processor == nullptr || ! launchpadOutput.canSend())
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock (processor->audioOutboxLock);
+        processor->audioOutbox.swap (outboxScratch);
+    }
+
+    // The lost messages' pads are counted as shown: repaint them all.
+    if (! launchpadOutput.sendAudio (outboxScratch))
+        processor->fullFrameRequested.store (true);
+}
+
+void AppWindow::renderDawTick()
+{
+    auto* processor = getAppProcessor();
+
+    if (processor == nullptr)
+        return;
+
+    const int orientation = processor->intParameter (ledra::ParameterIds::orientation);
+    mcuState.renderFrame (dawFrame, orientation, clock());
+
+    // The editor's preview shows the strips upright, whatever the orientation.
+    for (int strip = 0; strip < ledra::McuMeterState::strips; ++strip)
+    {
+        const auto column = mcuState.stripColumn (strip);
+
+        for (int k = 0; k < ledra::gridSize; ++k)
+            processor->dawPreview[(size_t) (k * ledra::gridSize + strip)] = column[(size_t) k];
+    }
+
+    if (! launchpadOutput.sendDaw (dawFrame))
+        dawFrame.invalidate();
+}
+
+//==============================================================================
+void AppWindow::devicesChecked (bool afterSleep)
 {
     // After a sleep the DAW's port may be dead under its old identifier.
-    if (afterPause)
+    if (afterSleep)
     {
         if (mcuPort.isOpen())
             closeMcuPort();
@@ -314,241 +363,13 @@ void AppWindow::devicesChecked (bool afterPause)
     if (dawModeActive && ! mcuPort.isOpen() && mcuRetryGeneration != lists.generation())
     {
         mcuRetryGeneration = lists.generation();
-        const auto name = storedMcuPortName();
+        const auto name = deviceChoices->mcuPortName();
 
         if (name.isNotEmpty())
             openMcuPort (name);
     }
 }
 
-void AppWindow::dropLaunchpadWork()
-{
-    // Nothing more goes to a device that is gone, and nothing counts as sent.
-    audioQueue.clear();
-    mcuQueue.clear();
-    takeoverBody.clear();
-    takeoverDeferTicks = 0;
-}
-
-void AppWindow::releaseLaunchpad()
-{
-    if (launchpadReleased)
-        return;
-
-    launchpadReleased = true;
-    tick.stop();
-    closeMcuPort();
-
-    if (auto* output = launchpad.output())
-    {
-        try
-        {
-            for (const auto event : ledra::releaseSequence())
-                output->sendMessageNow (event.getMessage());
-        }
-        catch (...)
-        {
-            logLine ("WARNING: MIDI send failed during shutdown reset");
-        }
-
-        logLine ("Shutdown: Launchpad blanked and returned to Live mode");
-    }
-
-    pluginHolder->deviceManager.closeAudioDevice();
-}
-
-//==============================================================================
-void AppWindow::timerCallback()
-{
-    deviceWatch.tick (clock(), suspendedClock());
-    mcuPort.answerDeviceQuery();
-
-    if (takeoverDeferTicks > 0)
-    {
-        if (--takeoverDeferTicks == 0)
-            sendTakeoverBody();
-
-        return;
-    }
-
-    if (++rateTicks >= ratePeriodTicks)
-    {
-        rateTicks = 0;
-        const int inbound = mcuPort.inboundCount.exchange (0);
-
-        if (inbound > 0 || audioSentCount > 0 || mcuSentCount > 0)
-            logLine ("RATE in=" + juce::String (inbound) + " audio=" + juce::String (audioSentCount) + " mcu=" + juce::String (mcuSentCount) + " mcu_queue=" + juce::String ((int) mcuQueue.size()) + " audio_queue=" + juce::String ((int) audioQueue.size()));
-
-        audioSentCount = 0;
-        mcuSentCount = 0;
-
-        if (stateKeeper != nullptr)
-            stateKeeper->check();
-
-        if (++logCheckTicks >= logCheckPeriods)
-        {
-            logCheckTicks = 0;
-            trimLog (logSizeCap);
-        }
-    }
-
-    if (auto* processor = getAppProcessor())
-    {
-        const bool dawWanted = processor->intParameter (ledra::ParameterIds::mode) == ledra::dawMode;
-
-        if (dawWanted && ! dawModeActive)
-            switchToDaw (*processor);
-        else if (! dawWanted && dawModeActive)
-        {
-            switchToAudio (*processor);
-        }
-    }
-
-    if (dawModeActive)
-        renderDawTick();
-    else
-        renderAudioTick();
-}
-
-void AppWindow::switchToDaw (ledra::AppProcessor& processor)
-{
-    logLine (juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 DAW"));
-    dawModeActive = true;
-    processor.mcuActive.store (true);
-    dawFrame.clear();
-    dawFrame.invalidate();
-
-    // Retried when the device lists change, for a port the DAW creates later.
-    mcuRetryGeneration = deviceWatch.lists.generation();
-    const auto name = storedMcuPortName();
-
-    if (name.isNotEmpty())
-        openMcuPort (name);
-}
-
-void AppWindow::switchToAudio (ledra::AppProcessor& processor)
-{
-    logLine (juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 Audio"));
-    dawModeActive = false;
-    dawFrame.clear();
-
-    if (auto* output = launchpad.output())
-    {
-        juce::MidiBuffer darkOut;
-        dawFrame.renderChanges (darkOut);
-
-        try
-        {
-            for (const auto event : darkOut)
-                output->sendMessageNow (event.getMessage());
-        }
-        catch (...)
-        {
-            logLine ("ERROR: MIDI send failed during mode switch");
-        }
-    }
-
-    closeMcuPort();
-    processor.fullFrameRequested.store (true);
-}
-
-bool AppWindow::sendQueued (MidiOutputPort& output,
-                            std::vector<PendingMidiMessage>& queue,
-                            int& sentCount,
-                            const juce::String& failureLine)
-{
-    const auto count = std::min (queue.size(), sendLimitPerTick);
-
-    try
-    {
-        for (size_t i = 0; i < count; ++i)
-            output.sendMessageNow (queue[i].toMidiMessage());
-    }
-    catch (...)
-    {
-        logLine (failureLine + juce::String ((int) queue.size()) + ")");
-        queue.clear();
-        return false;
-    }
-
-    sentCount += (int) count;
-    queue.erase (queue.begin(), queue.begin() + (std::ptrdiff_t) count);
-    return true;
-}
-
-void AppWindow::renderAudioTick()
-{
-    auto* output = launchpad.output();
-
-    if (output == nullptr)
-        return;
-
-    auto* processor = getAppProcessor();
-
-    if (processor != nullptr)
-    {
-        {
-            const std::lock_guard<std::mutex> lock (processor->audioOutboxLock);
-            processor->audioOutbox.swap (outboxScratch);
-        }
-
-        audioQueue.insert (audioQueue.end(), outboxScratch.begin(), outboxScratch.end());
-        outboxScratch.clear();
-    }
-
-    if (! sendQueued (*output, audioQueue, audioSentCount,
-                      juce::String::fromUTF8 ("ERROR: MIDI send failed in audio mode \xe2\x80\x94 device may have disconnected (queue depth: ")) &&
-        processor != nullptr)
-    {
-        // The lost messages' pads are counted as shown; repaint them all.
-        processor->fullFrameRequested.store (true);
-    }
-}
-
-void AppWindow::renderDawTick()
-{
-    auto* processor = getAppProcessor();
-
-    if (processor == nullptr)
-        return;
-
-    const int orientation = processor->intParameter (ledra::ParameterIds::orientation);
-    mcuState.renderFrame (dawFrame, orientation, clock());
-
-    for (int strip = 0; strip < ledra::McuMeterState::strips; ++strip)
-    {
-        const auto column = mcuState.stripColumn (strip);
-
-        for (int k = 0; k < ledra::gridSize; ++k)
-            processor->dawPreview[(size_t) (k * ledra::gridSize + strip)] = column[(size_t) k];
-    }
-
-    juce::MidiBuffer changes;
-    dawFrame.renderChanges (changes);
-
-    for (const auto event : changes)
-    {
-        PendingMidiMessage pending;
-        pending.store (event.data, event.numBytes);
-        mcuQueue.push_back (pending);
-    }
-
-    if (auto* output = launchpad.output())
-    {
-        if (! sendQueued (*output, mcuQueue, mcuSentCount,
-                          juce::String::fromUTF8 ("ERROR: MIDI send failed in MCU mode \xe2\x80\x94 device may have disconnected (queue depth: ")))
-        {
-            // The lost messages' pads are counted as shown; repaint them all.
-            dawFrame.invalidate();
-        }
-    }
-    else
-    {
-        mcuQueue.clear();
-    }
-}
-
-//==============================================================================
 void AppWindow::openMcuPort (const juce::String& name)
 {
     const bool opened = mcuPort.open (name); // closes the open port first

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "devices/DeviceWatch.h"
-#include "devices/McuPort.h"
-#include "midi/MidiDevices.h"
+#include "app/DeviceChoices.h"
 #include "app/ProcessorStateKeeper.h"
-#include "platform/WindowTick.h"
+#include "devices/DeviceWatch.h"
+#include "devices/LaunchpadOutput.h"
+#include "devices/McuPort.h"
 #include "grid/LedFrame.h"
 #include "grid/McuMeterState.h"
 #include "grid/PendingMidiMessage.h"
+#include "midi/MidiDevices.h"
+#include "platform/WindowTick.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -16,7 +18,6 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,109 +27,95 @@ namespace ledra
 class AppProcessor;
 }
 
-/** The main window. It hosts the processor and its editor, owns the MCU port
-    and the DAW picture, and its 8 ms timer clocks every message sent to the
-    Launchpad: the takeover, the mode switches and the two output paths. */
+/** The main window. It hosts the processor and its editor, owns the devices'
+    side (the device watch, the Launchpad output, the DAW's port and its
+    picture), and its 8 ms clock drives all of it: every message sent to the
+    Launchpad goes out on one of its ticks. */
 class AppWindow : public juce::DocumentWindow,
                   public juce::ChangeListener
 {
 public:
-    /** Milliseconds for staleness and decay; the high-resolution counter unless a test supplies one. */
+    /** Milliseconds. */
     using Clock = std::function<double()>;
 
+    /** Where the window's time comes from. By default the high-resolution
+        counter, the platform's count of time suspended (see
+        millisecondsSuspended) and an 8 ms clock of its own; a test passes
+        its own times and ticks the window itself. */
+    struct Time
+    {
+        Clock now;
+        Clock suspended;
+        bool tickedByHand = false;
+    };
+
     static constexpr int timerIntervalMs = 8;
-    static constexpr int takeoverDeferral = 2;
     static constexpr int ratePeriodTicks = 120;
     static constexpr int logCheckPeriods = 60;
     static constexpr juce::int64 logSizeCap = 524288;
-    static constexpr size_t sendLimitPerTick = 20;
-    static constexpr int probeMessages = 20;
 
-    /** Bytes of one inbound message shown in a probe line; longer ones are cut. */
-    static constexpr int probeMaxBytes = 32;
-
-    /** suspended: the time the computer has spent asleep, as
-        millisecondsSuspended gives it, unless a test supplies it. */
-    explicit AppWindow (MidiDevices& devices, Clock clock = {}, Clock suspended = {});
+    explicit AppWindow (MidiDevices& devices);
+    AppWindow (MidiDevices& devices, Time time);
     ~AppWindow() override;
 
     void closeButtonPressed() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
     /** One tick of the 8 ms clock. */
     void timerCallback();
-
-    /** The 8 ms clock; tests stop it and tick by hand. Each tick also hands
-        JUCE the window events that would otherwise wait for the next one. */
-    WindowTick tick;
 
     /** Gives the Launchpad back (blank, Live mode) and stops the device side. Runs once. */
     void releaseLaunchpad();
 
-    /** Switches a Launchpad to programmer mode now and blanks it two ticks later. */
-    void takeOverLaunchpad (MidiOutputPort* output);
-
-    void openMcuPort (const juce::String& name);
-    void closeMcuPort();
-
-    /** The output steps of the two meter sources. */
-    void renderAudioTick();
-    void renderDawTick();
-
     ledra::AppProcessor* getAppProcessor() const;
     juce::StandalonePluginHolder& getPluginHolder() const { return *pluginHolder; }
-    MidiDevices& getMidiDevices() const { return midiDevices; }
-    const MidiDeviceLists& getDeviceLists() const noexcept { return deviceWatch.lists; }
-    const LaunchpadPresence& getLaunchpad() const noexcept { return launchpad; }
 
-    class ContentComponent;
+    /** The device choices, as the editor makes them. */
+    ledra::DeviceControls& getDeviceControls() const { return *deviceChoices; }
 
-private:
-    MidiDevices& midiDevices;
-    Clock clock;
-    Clock suspendedClock;
-    DeviceWatch deviceWatch {midiDevices};
-    LaunchpadPresence& launchpad = deviceWatch.launchpad;
-
-public:
-    // The window's state, in the order it is built; destroyed in reverse.
-    // The main settings outlive the holder, which writes the device setup
-    // into them as it goes.
-    std::unique_ptr<juce::PropertiesFile> mainSettings;
-    std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
-    std::unique_ptr<ProcessorStateKeeper> stateKeeper;
-    std::vector<ledra::PendingMidiMessage> audioQueue;
-    std::vector<ledra::PendingMidiMessage> outboxScratch;
-    ledra::McuMeterState mcuState;
-    ledra::LedFrame dawFrame;
-    McuPort mcuPort {midiDevices, mcuState, clock};
-    std::vector<ledra::PendingMidiMessage> mcuQueue;
-    std::unique_ptr<juce::PropertiesFile> mcuSettings;
-    juce::String lastLaunchpadId;
-    std::vector<ledra::PendingMidiMessage> takeoverBody;
-    int takeoverDeferTicks = 0;
-    int rateTicks = 0;
-    int audioSentCount = 0;
-    int mcuSentCount = 0;
-    int logCheckTicks = 0;
-    bool launchpadReleased = false;
-    bool dawModeActive = false;
-    int mcuRetryGeneration = -1;
+    const WindowTick& getClock() const noexcept { return clockTick; }
 
     /** Closes the program's dialogs (setup guide, audio settings), if open. */
     static void closeDialogs();
 
+    class ContentComponent;
+
 private:
-    void sendTakeoverBody();
     void startLaunchpad (const juce::MidiDeviceInfo& remembered);
-    void devicesChecked (bool afterPause);
-    void dropLaunchpadWork();
-    void requestWholePicture();
+    void takeOverLaunchpad();
+    void keepHouse();
+    void followMode();
     void switchToDaw (ledra::AppProcessor& processor);
     void switchToAudio (ledra::AppProcessor& processor);
-    juce::String storedMcuPortName() const;
+    void renderAudioTick();
+    void renderDawTick();
+    void devicesChecked (bool afterSleep);
+    void openMcuPort (const juce::String& name);
+    void closeMcuPort();
 
-    /** Sends up to 20 queued messages; false (queue dropped, line written) when a send threw. */
-    bool sendQueued (MidiOutputPort& output, std::vector<ledra::PendingMidiMessage>& queue, int& sentCount, const juce::String& failureLine);
+    MidiDevices& midiDevices;
+    Clock clock;
+    Clock suspendedClock;
+
+    // Built in this order, destroyed in reverse. The main settings outlive
+    // the holder, which writes the device setup into them as it goes.
+    DeviceWatch deviceWatch {midiDevices};
+    LaunchpadOutput launchpadOutput {deviceWatch.launchpad};
+    std::unique_ptr<juce::PropertiesFile> mainSettings;
+    std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+    std::unique_ptr<ProcessorStateKeeper> stateKeeper;
+    std::vector<ledra::PendingMidiMessage> outboxScratch;
+    ledra::McuMeterState mcuState;
+    ledra::LedFrame dawFrame;
+    McuPort mcuPort {midiDevices, mcuState, clock};
+    std::unique_ptr<DeviceChoices> deviceChoices;
+    juce::String lastLaunchpadId;
+    int rateTicks = 0;
+    int logCheckTicks = 0;
+    bool launchpadReleased = false;
+    bool dawModeActive = false;
+    int mcuRetryGeneration = -1;
+    WindowTick clockTick;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppWindow)
 };
@@ -137,7 +124,7 @@ private:
 class AppWindow::ContentComponent : public juce::Component
 {
 public:
-    explicit ContentComponent (AppWindow& owner);
+    ContentComponent (ledra::AppProcessor* processor, ledra::DeviceControls& devices);
     ~ContentComponent() override;
 
     void resized() override;
@@ -145,7 +132,7 @@ public:
     juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
 
 private:
-    AppWindow& owner;
+    ledra::AppProcessor* processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComponent)

@@ -1,24 +1,11 @@
 #include "devices/LaunchpadPresence.h"
 
 #include "midi/MidiDeviceLists.h"
+#include "midi/StoredDefaultOutput.h"
 #include "platform/SettingsFiles.h"
-
-namespace
-{
-const char* const nameAttribute = "defaultMidiOutput";
-const char* const identifierAttribute = "defaultMidiOutputDevice";
-} // namespace
 
 LaunchpadPresence::LaunchpadPresence (MidiDevices& devices)
     : midiDevices (devices) {}
-
-juce::MidiDeviceInfo LaunchpadPresence::storedIn (const juce::XmlElement* audioSetup)
-{
-    if (audioSetup == nullptr)
-        return {};
-
-    return {audioSetup->getStringAttribute (nameAttribute), audioSetup->getStringAttribute (identifierAttribute)};
-}
 
 void LaunchpadPresence::storeIn (juce::PropertySet& settings) const
 {
@@ -32,17 +19,7 @@ void LaunchpadPresence::storeIn (juce::PropertySet& settings) const
         setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
     }
 
-    if (state == State::none)
-    {
-        setup->removeAttribute (nameAttribute);
-        setup->removeAttribute (identifierAttribute);
-    }
-    else
-    {
-        setup->setAttribute (nameAttribute, device.name);
-        setup->setAttribute (identifierAttribute, device.identifier);
-    }
-
+    storeDefaultOutput (*setup, state == State::none ? juce::MidiDeviceInfo() : device);
     settings.setValue (audioSetupKey, setup.get());
 }
 

@@ -19,9 +19,6 @@ public:
 
     explicit LaunchpadPresence (MidiDevices& devices);
 
-    /** The Launchpad a stored device setup names (empty when none). */
-    static juce::MidiDeviceInfo storedIn (const juce::XmlElement* audioSetup);
-
     /** Names the Launchpad in the device setup stored in these settings, also
         while it is away: the device manager forgets a Launchpad it could not
         open at start, and the choice is the musician's. */

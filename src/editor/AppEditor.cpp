@@ -1,8 +1,6 @@
 #include "editor/AppEditor.h"
 
-#include "midi/MidiDeviceLists.h"
-#include "midi/MidiDevices.h"
-#include "platform/SettingsFiles.h"
+#include "editor/DeviceControls.h"
 #include "editor/GridPreview.h"
 #include "editor/WarningsSection.h"
 #include "processor/AppProcessor.h"
@@ -20,9 +18,10 @@ namespace
     constexpr int tabBarHeight = 36;
 } // namespace
 
-AppEditor::AppEditor (AppProcessor& processorToEdit)
+AppEditor::AppEditor (AppProcessor& processorToEdit, DeviceControls& devicesShown)
     : juce::AudioProcessorEditor (processorToEdit),
-      appProcessor (processorToEdit)
+      appProcessor (processorToEdit),
+      devices (devicesShown)
 {
     if (&getLookAndFeel() != &lookAndFeel)
         setLookAndFeel (&lookAndFeel);
@@ -39,14 +38,11 @@ AppEditor::AppEditor (AppProcessor& processorToEdit)
     addAndMakeVisible (launchpadLabel);
     launchpadSelector.setJustificationType (juce::Justification::centred);
     refreshLaunchpadList();
-    launchpadSelector.onChange = [this]
-    { launchpadChosen(); };
+    launchpadSelector.onChange = [this] { launchpadChosen(); };
     addAndMakeVisible (launchpadSelector);
 
-    audioTab.onClick = [this]
-    { setParameterValue (ParameterIds::mode, audioMode); };
-    mcuTab.onClick = [this]
-    { setParameterValue (ParameterIds::mode, dawMode); };
+    audioTab.onClick = [this] { setParameterValue (ParameterIds::mode, audioMode); };
+    mcuTab.onClick = [this] { setParameterValue (ParameterIds::mode, dawMode); };
     addAndMakeVisible (audioTab);
     addAndMakeVisible (mcuTab);
 
@@ -54,8 +50,7 @@ AppEditor::AppEditor (AppProcessor& processorToEdit)
     addAndMakeVisible (portLabel);
     portSelector.setJustificationType (juce::Justification::centred);
     refreshPortList();
-    portSelector.onChange = [this]
-    { portChosen(); };
+    portSelector.onChange = [this] { portChosen(); };
     addAndMakeVisible (portSelector);
 
     styleSectionLabel (styleLabel, "Style");
@@ -75,11 +70,7 @@ AppEditor::AppEditor (AppProcessor& processorToEdit)
         boostAttachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, boostKnob);
 
     audioSettingsButton.setButtonText ("Audio Settings...");
-    audioSettingsButton.onClick = [this]
-    {
-        if (appProcessor.openAudioSettings)
-            appProcessor.openAudioSettings();
-    };
+    audioSettingsButton.onClick = [this] { devices.openAudioSettings(); };
     addAndMakeVisible (audioSettingsButton);
 
     monoButton.setButtonText ("Mono Sum");
@@ -138,8 +129,7 @@ void AppEditor::resized()
 
     juce::Rectangle<int> column (14, 51, 164, std::max (0, height - 65));
 
-    const auto pair = [&column] (juce::Component& label, juce::Component& control)
-    {
+    const auto pair = [&column] (juce::Component& label, juce::Component& control) {
         label.setBounds (column.removeFromTop (14));
         column.removeFromTop (4);
         control.setBounds (column.removeFromTop (28));
@@ -224,7 +214,7 @@ std::array<PadCode, gridCells> AppEditor::previewCodes() const
 
     if (style == butterflyStyle)
     {
-        appProcessor.trail.render (codes.data(), appProcessor.meter, bottomToTop, false);
+        appProcessor.trail.render (codes.data(), appProcessor.meter.columns(), bottomToTop, false);
         return codes;
     }
 
@@ -263,83 +253,50 @@ void AppEditor::paintOverChildren (juce::Graphics& g)
 }
 
 //==============================================================================
-const juce::Array<juce::MidiDeviceInfo>& AppEditor::listedOutputs() const
-{
-    // Without the window's device lists there is nothing to choose from.
-    static const juce::Array<juce::MidiDeviceInfo> none;
-    return appProcessor.deviceLists != nullptr ? appProcessor.deviceLists->outputs() : none;
-}
-
-const juce::Array<juce::MidiDeviceInfo>& AppEditor::listedInputs() const
-{
-    static const juce::Array<juce::MidiDeviceInfo> none;
-    return appProcessor.deviceLists != nullptr ? appProcessor.deviceLists->inputs() : none;
-}
-
-int AppEditor::listsGeneration() const
-{
-    return appProcessor.deviceLists != nullptr ? appProcessor.deviceLists->generation() : 0;
-}
-
 void AppEditor::refreshLaunchpadList()
 {
-    const auto current = appProcessor.audioDeviceManager != nullptr && appProcessor.midiDevices != nullptr
-                             ? appProcessor.midiDevices->getDefaultOutputIdentifier()
-                             : juce::String();
+    const auto& lists = devices.deviceLists();
+    const auto current = devices.launchpadIdentifier();
 
     // The window checks the device lists; nothing to do until they or the choice change.
-    if (launchpadShown.generation == listsGeneration() && launchpadShown.current == current)
+    if (launchpadShown.generation == lists.generation() && launchpadShown.current == current)
         return;
 
-    launchpadShown = {listsGeneration(), current};
-    launchpadChooser.show (listedOutputs(), [&current] (const juce::MidiDeviceInfo& device)
-                           { return current.isNotEmpty() && device.identifier == current; });
+    launchpadShown = {lists.generation(), current};
+    launchpadChooser.show (lists.outputs(), [&current] (const juce::MidiDeviceInfo& device) { return current.isNotEmpty() && device.identifier == current; });
 }
 
 void AppEditor::launchpadChosen()
 {
-    if (appProcessor.audioDeviceManager == nullptr || appProcessor.midiDevices == nullptr)
-        return;
-
     juce::MidiDeviceInfo device;
     const auto choice = launchpadChooser.chosen (device);
 
     if (choice == DeviceChooser::Choice::none)
-        appProcessor.midiDevices->setDefaultOutput ({});
+        devices.chooseLaunchpad ({});
     else if (choice == DeviceChooser::Choice::device)
-        appProcessor.midiDevices->setDefaultOutput (device.identifier);
+        devices.chooseLaunchpad (device.identifier);
 }
 
 void AppEditor::refreshPortList()
 {
-    const auto current = appProcessor.mcuSettings != nullptr ? appProcessor.mcuSettings->getValue (mcuPortNameKey, {}) : juce::String();
+    const auto& lists = devices.deviceLists();
+    const auto current = devices.mcuPortName();
 
-    if (portShown.generation == listsGeneration() && portShown.current == current)
+    if (portShown.generation == lists.generation() && portShown.current == current)
         return;
 
-    portShown = {listsGeneration(), current};
-    portChooser.show (listedInputs(), [&current] (const juce::MidiDeviceInfo& device)
-                      { return current.isNotEmpty() && device.name == current; });
+    portShown = {lists.generation(), current};
+    portChooser.show (lists.inputs(), [&current] (const juce::MidiDeviceInfo& device) { return current.isNotEmpty() && device.name == current; });
 }
 
 void AppEditor::portChosen()
 {
-    auto* settings = appProcessor.mcuSettings;
-
-    if (settings == nullptr)
-        return;
-
     juce::MidiDeviceInfo device;
     const auto choice = portChooser.chosen (device);
-    const bool stored = choice != DeviceChooser::Choice::stale;
 
-    if (stored)
-        settings->setValue (mcuPortNameKey, choice == DeviceChooser::Choice::device ? device.name : juce::String());
-
-    settings->saveIfNeeded();
-
-    if (stored && appProcessor.reopenMcuPort)
-        appProcessor.reopenMcuPort();
+    // A stale entry is a port that went away: choosing it changes nothing.
+    if (choice != DeviceChooser::Choice::stale)
+        devices.chooseMcuPort (choice == DeviceChooser::Choice::device ? device.name : juce::String());
 }
 
 //==============================================================================
@@ -359,7 +316,7 @@ void AppEditor::timerCallback()
 
     // Each of these repaints only what changed, if anything did.
     showPreview();
-    statusLine.show (DeviceStatus::of (appProcessor));
+    statusLine.show (DeviceStatus::of (appProcessor, devices));
 }
 
 void AppEditor::showPreview()
@@ -381,8 +338,7 @@ void AppEditor::updateModeControls (int mode, int style)
     portLabel.setVisible (! audio);
 
     const auto font = lookAndFeel.getUIFont (12.0f, 600).withExtraKerningFactor (0.1f);
-    const auto emphasise = [&font] (juce::Label& label)
-    {
+    const auto emphasise = [&font] (juce::Label& label) {
         label.setFont (font);
         label.setColour (juce::Label::textColourId, Palette::accent);
     };

@@ -21,6 +21,7 @@ namespace ledra
 {
 
 class AppProcessor;
+class DeviceControls;
 
 /** The whole window content: the mode tabs, the Launchpad and virtual-port
     choosers, the audio controls, the warnings in MCU mode, a live preview
@@ -33,7 +34,8 @@ public:
     static constexpr int editorWidth = 640;
     static constexpr int editorHeight = 445;
 
-    explicit AppEditor (AppProcessor& processor);
+    /** devices must outlive the editor. */
+    AppEditor (AppProcessor& processor, DeviceControls& devices);
     ~AppEditor() override;
 
     void mouseMove (const juce::MouseEvent& event) override;
@@ -62,12 +64,10 @@ private:
     void setParameterValue (const char* id, int value);
     std::array<PadCode, gridCells> previewCodes() const;
     void showPreview();
-    const juce::Array<juce::MidiDeviceInfo>& listedOutputs() const;
-    const juce::Array<juce::MidiDeviceInfo>& listedInputs() const;
-    int listsGeneration() const;
     bool isOverLink (juce::Point<float> position) const;
 
     AppProcessor& appProcessor;
+    DeviceControls& devices;
     LookAndFeel_Quillon lookAndFeel;
     juce::ComboBox launchpadSelector;
     juce::Label launchpadLabel;

@@ -1,8 +1,6 @@
 #include "editor/DeviceStatus.h"
 
-#include "devices/LaunchpadPresence.h"
-#include "devices/McuPort.h"
-#include "platform/SettingsFiles.h"
+#include "editor/DeviceControls.h"
 #include "processor/AppProcessor.h"
 #include "processor/ParameterIds.h"
 
@@ -13,12 +11,9 @@ const juce::String DeviceStatus::separator = juce::String::fromUTF8 ("  \xc2\xb7
 
 namespace
 {
-    DeviceStatus::Launchpad launchpadOf (const LaunchpadPresence* presence)
+    DeviceStatus::Launchpad launchpadOf (const LaunchpadPresence& presence)
     {
-        if (presence == nullptr)
-            return DeviceStatus::Launchpad::none;
-
-        switch (presence->getState())
+        switch (presence.getState())
         {
             case LaunchpadPresence::State::present:
                 return DeviceStatus::Launchpad::takenOver;
@@ -31,7 +26,7 @@ namespace
         return DeviceStatus::Launchpad::none;
     }
 
-    DeviceStatus::Audio audioOf (const AppProcessor& processor)
+    DeviceStatus::Audio audioOf (const AppProcessor& processor, const DeviceControls& devices)
     {
         // The meter is at exactly 0 only after a long silence, so audio that
         // moves it at all has arrived.
@@ -41,7 +36,7 @@ namespace
             if (channel.level.load (std::memory_order_relaxed) > silence)
                 return DeviceStatus::Audio::arriving;
 
-        auto* device = processor.audioDeviceManager != nullptr ? processor.audioDeviceManager->getCurrentAudioDevice() : nullptr;
+        auto* device = devices.audioDevice();
 
         if (device != nullptr && device->isPlaying() && ! device->getActiveInputChannels().isZero())
             return DeviceStatus::Audio::silent;
@@ -49,39 +44,35 @@ namespace
         return DeviceStatus::Audio::noInput;
     }
 
-    DeviceStatus::Port portOf (const AppProcessor& processor)
+    DeviceStatus::Port portOf (const DeviceControls& devices)
     {
-        const auto* port = processor.mcuPort;
+        const auto& port = devices.mcuPort();
 
-        if (port != nullptr && port->isOpen())
+        if (port.isOpen())
         {
-            const double quiet = port->quietMs();
-
-            if (quiet >= DeviceStatus::quietAfterMs)
+            if (port.quietMs() >= DeviceStatus::quietAfterMs)
                 return DeviceStatus::Port::quiet;
 
-            return port->heardSinceOpen() ? DeviceStatus::Port::receiving : DeviceStatus::Port::opened;
+            return port.heardSinceOpen() ? DeviceStatus::Port::receiving : DeviceStatus::Port::opened;
         }
 
-        const auto name = processor.mcuSettings != nullptr ? processor.mcuSettings->getValue (mcuPortNameKey, {}) : juce::String();
-
-        if (name.isEmpty())
+        if (devices.mcuPortName().isEmpty())
             return DeviceStatus::Port::none;
 
-        return port != nullptr && port->refusedLaunchpadPort ? DeviceStatus::Port::refused : DeviceStatus::Port::missing;
+        return port.refusedLaunchpadPort ? DeviceStatus::Port::refused : DeviceStatus::Port::missing;
     }
 } // namespace
 
-DeviceStatus DeviceStatus::of (const AppProcessor& processor)
+DeviceStatus DeviceStatus::of (const AppProcessor& processor, const DeviceControls& devices)
 {
     DeviceStatus status;
     status.inDawMode = processor.intParameter (ParameterIds::mode) == dawMode;
-    status.launchpad = launchpadOf (processor.launchpad);
+    status.launchpad = launchpadOf (devices.launchpad());
 
     if (status.inDawMode)
-        status.port = portOf (processor);
+        status.port = portOf (devices);
     else
-        status.audio = audioOf (processor);
+        status.audio = audioOf (processor, devices);
 
     return status;
 }

@@ -8,6 +8,7 @@ namespace ledra
 {
 
 class AppProcessor;
+class DeviceControls;
 
 /** The state of the devices as the window knows it, in the few states a
     musician needs to tell apart, and the words for them. Plain values, so
@@ -46,9 +47,8 @@ struct DeviceStatus
     Audio audio = Audio::noInput; // Audio mode only
     Port port = Port::none;       // DAW mode only
 
-    /** Reads the state through the processor's pointers into the window
-        (each may be null: that device is then taken as not chosen). */
-    static DeviceStatus of (const AppProcessor& processor);
+    /** Reads the state of the devices, and the mode and meter from the processor. */
+    static DeviceStatus of (const AppProcessor& processor, const DeviceControls& devices);
 
     bool operator== (const DeviceStatus& other) const noexcept;
     bool operator!= (const DeviceStatus& other) const noexcept { return ! operator== (other); }

@@ -1,30 +1,32 @@
 #include "grid/ButterflyTrail.h"
 
-#include "processor/LevelMeter.h"
-
 #include <algorithm>
 #include <cmath>
 
 namespace ledra
 {
 
-void ButterflyTrail::advance (const LevelMeter& meter, double sampleRate, int numSamples) noexcept
+bool ButterflyTrail::stepDue (double sampleRate, int numSamples) noexcept
 {
     if (sampleRate <= 0.0 || numSamples <= 0)
-        return;
+        return false;
 
     sampleCounter += numSamples;
     const double stepSamples = (double) stepMs / 1000.0 * sampleRate;
 
     if (sampleCounter < stepSamples)
-        return;
+        return false;
 
     sampleCounter -= stepSamples;
+    return true;
+}
 
+void ButterflyTrail::record (const ChannelColumns& live) noexcept
+{
     for (int channel = 0; channel < 2; ++channel)
     {
         auto& channelHistory = history[(size_t) channel];
-        const auto newest = meter.column (channel);
+        const auto& newest = live[(size_t) channel];
 
         for (size_t i = 0; i < (size_t) gridSize; ++i)
         {
@@ -70,13 +72,13 @@ PadCode ButterflyTrail::dim (PadCode code, int factor) noexcept
     return makePadCode (colour, 2);
 }
 
-void ButterflyTrail::render (PadCode grid[gridCells], const LevelMeter& meter, int orientation, bool mono) const noexcept
+void ButterflyTrail::render (PadCode grid[gridCells], const ChannelColumns& live, int orientation, bool mono) const noexcept
 {
     std::fill (grid, grid + gridCells, (PadCode) 0);
 
     const int rightChannel = mono ? 0 : 1;
-    const auto left = meter.column (0);
-    const auto right = meter.column (rightChannel);
+    const auto& left = live[0];
+    const auto& right = live[(size_t) rightChannel];
     placeColumn (grid, left.data(), 3, orientation);
     placeColumn (grid, right.data(), 4, orientation);
 

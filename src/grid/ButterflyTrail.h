@@ -9,8 +9,6 @@
 namespace ledra
 {
 
-struct LevelMeter;
-
 /** The "Butterfly" style's memory: the last three meter columns of each
     channel, shown dimmed and moving outwards from the live meters in the
     middle. The audio thread shifts it; the preview reads it without a lock,
@@ -27,13 +25,23 @@ struct ButterflyTrail
 
     ButterflyTrail() noexcept { reset(); }
 
-    /** Counts audio and records both channels' columns every stepMs. */
-    void advance (const LevelMeter& meter, double sampleRate, int numSamples) noexcept;
+    /** Counts audio; true once every stepMs, when the live columns are to be recorded. */
+    bool stepDue (double sampleRate, int numSamples) noexcept;
+
+    /** Shifts the history outwards and records both channels' live columns. */
+    void record (const ChannelColumns& live) noexcept;
+
+    /** Counts audio and records the live columns every stepMs. */
+    void advance (const ChannelColumns& live, double sampleRate, int numSamples) noexcept
+    {
+        if (stepDue (sampleRate, numSamples))
+            record (live);
+    }
 
     void reset() noexcept;
 
     /** The whole picture: live columns at positions 3 and 4, history outwards. */
-    void render (PadCode grid[gridCells], const LevelMeter& meter, int orientation, bool mono) const noexcept;
+    void render (PadCode grid[gridCells], const ChannelColumns& live, int orientation, bool mono) const noexcept;
 
     /** Brightness factor of history step j (0 the newest). */
     int fadeFactor (int step) const noexcept;

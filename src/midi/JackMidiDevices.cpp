@@ -3,9 +3,9 @@
 #if JUCE_LINUX || JUCE_BSD
 
 #include "midi/JackLibrary.h"
-#include "devices/LaunchpadPresence.h"
-#include "platform/Log.h"
 #include "midi/MessageRing.h"
+#include "midi/StoredDefaultOutput.h"
+#include "platform/Log.h"
 
 #include <semaphore.h>
 
@@ -118,8 +118,7 @@ struct JackMidiDevices::Impl
         // What was sent last (the Launchpad given back) goes out before the client closes.
         const auto end = nowMs() + 500.0;
 
-        while (client != nullptr && ! (serverGone != nullptr && serverGone->load()) && nowMs() < end && ! std::all_of (outputs.begin(), outputs.end(), [] (const OutputSlot& slot)
-                                                                                                                       { return slot.ring.isEmpty(); }))
+        while (client != nullptr && ! (serverGone != nullptr && serverGone->load()) && nowMs() < end && ! std::all_of (outputs.begin(), outputs.end(), [] (const OutputSlot& slot) { return slot.ring.isEmpty(); }))
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
 
         closeClient();
@@ -173,8 +172,7 @@ struct JackMidiDevices::Impl
         }
 
         if (! delivery.joinable())
-            delivery = std::thread ([this]
-                                    { deliver(); });
+            delivery = std::thread ([this] { deliver(); });
 
         return true;
     }
@@ -189,8 +187,7 @@ struct JackMidiDevices::Impl
         serverGone = nullptr;
 
         // Every device connected went away with the server.
-        const auto forget = [this] (auto& slot)
-        {
+        const auto forget = [this] (auto& slot) {
             slot.port = nullptr;
 
             if (slot.peer.isNotEmpty())
@@ -382,8 +379,7 @@ struct JackMidiDevices::Impl
         port a new device, as a replugged one is. */
     void checkConnections()
     {
-        const auto check = [this] (jack_port_t* port, juce::String& peer)
-        {
+        const auto check = [this] (jack_port_t* port, juce::String& peer) {
             if (port != nullptr && peer.isNotEmpty() && ! jack.port_connected_to (port, peer.toRawUTF8()))
             {
                 ++epochs[peer];
@@ -659,7 +655,7 @@ void JackMidiDevices::attachDeviceManager (juce::AudioDeviceManager*, const juce
 {
     // Restored as the device manager restores its own: the stored identifier
     // if a port has it, else a port of the stored name; no change message.
-    const auto stored = LaunchpadPresence::storedIn (restoredSetup);
+    const auto stored = storedDefaultOutput (restoredSetup);
 
     if (stored.identifier.isEmpty() && stored.name.isEmpty())
         return;

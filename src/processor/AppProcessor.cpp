@@ -1,9 +1,8 @@
 #include "processor/AppProcessor.h"
 
-#include "editor/AppEditor.h"
+#include "platform/StoredText.h"
 #include "processor/ParameterIds.h"
 #include "processor/Peak.h"
-#include "platform/StoredText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +104,7 @@ const juce::String AppProcessor::getName() const
 
 juce::AudioProcessorEditor* AppProcessor::createEditor()
 {
-    return new AppEditor (*this);
+    return nullptr;
 }
 
 int AppProcessor::intParameter (const char* id) const noexcept
@@ -278,8 +277,9 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     const double sampleRate = getSampleRate();
 
-    if (cachedStyle == butterflyStyle)
-        trail.advance (meter, sampleRate, numSamples);
+    // The columns are worked out only when the trail takes a step.
+    if (cachedStyle == butterflyStyle && trail.stepDue (sampleRate, numSamples))
+        trail.record (meter.columns());
 
     if (fullFrameRequested.exchange (false))
     {
@@ -342,7 +342,7 @@ void AppProcessor::renderAudioStyle (int style, int channelCount, bool mono) noe
 {
     if (style == butterflyStyle)
     {
-        trail.render (butterflyScratch.data(), meter, meter.orientation.load(), mono);
+        trail.render (butterflyScratch.data(), meter.columns(), meter.orientation.load(), mono);
         audioFrame.pads = butterflyScratch;
         return;
     }

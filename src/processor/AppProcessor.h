@@ -14,11 +14,6 @@
 #include <mutex>
 #include <vector>
 
-class LaunchpadPresence;
-class McuPort;
-class MidiDeviceLists;
-class MidiDevices;
-
 namespace ledra
 {
 
@@ -40,7 +35,8 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return true; }
-    bool hasEditor() const override { return true; }
+    /** The window makes the editor itself, handing it the devices it shows. */
+    bool hasEditor() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
 
     int getNumPrograms() override { return 1; }
@@ -76,19 +72,6 @@ public:
     int cachedOrientation = -1;
     float cachedBoostDb = -1.0f;
     float cachedSensitivity = -1.0f;
-
-    juce::AudioDeviceManager* audioDeviceManager = nullptr;
-    juce::PropertiesFile* mcuSettings = nullptr;
-    std::function<void()> openAudioSettings;
-    std::function<void()> reopenMcuPort;
-    /** The MIDI device layer the window uses, for the editor's choosers. */
-    MidiDevices* midiDevices = nullptr;
-    /** The device lists as the window last checked them, and the Launchpad's
-        state; the editor reads them instead of listing devices itself. */
-    const MidiDeviceLists* deviceLists = nullptr;
-    const LaunchpadPresence* launchpad = nullptr;
-    /** The DAW's port, for the editor's status line. */
-    const McuPort* mcuPort = nullptr;
 
     std::atomic<bool> mcuActive {false};
     std::atomic<bool> fullFrameRequested {false};

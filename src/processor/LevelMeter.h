@@ -40,6 +40,9 @@ struct LevelMeter
     /** The audio meter column of channel 0 or 1; dark for any other channel. */
     MeterColumn column (int channel) const noexcept;
 
+    /** Both channels' columns. */
+    ChannelColumns columns() const noexcept { return {column (0), column (1)}; }
+
     /** Draws column(channel) at a position of the frame, in the meter's orientation. */
     void putColumn (LedFrame& frame, int channel, int position) const noexcept;
 };

@@ -1,9 +1,10 @@
 #include "WindowFixture.h"
+#include "editor/AppEditor.h"
 #include "platform/SettingsFiles.h"
 
-using WindowLifecycle = WindowFixture;
+using AppWindowLifecycle = WindowFixture;
 
-TEST_F (WindowLifecycle, StartsWithoutSettingsAndSizesToTheEditor)
+TEST_F (AppWindowLifecycle, StartsWithoutSettingsAndSizesToTheEditor)
 {
     startWindow();
 
@@ -15,18 +16,18 @@ TEST_F (WindowLifecycle, StartsWithoutSettingsAndSizesToTheEditor)
     EXPECT_EQ (window->getContentComponent()->getHeight(), 445);
     EXPECT_EQ (countLines ("Startup: remembered Launchpad"), 0);
 
-    auto& p = processor();
-    EXPECT_EQ (p.audioDeviceManager, &window->getPluginHolder().deviceManager);
-    EXPECT_EQ (p.mcuSettings, window->mcuSettings.get());
-    EXPECT_TRUE ((bool) p.reopenMcuPort);
+    // The editor shows the window's devices and the holder's audio device.
+    auto* content = dynamic_cast<AppWindow::ContentComponent*> (window->getContentComponent());
+    ASSERT_NE (content, nullptr);
+    EXPECT_NE (dynamic_cast<ledra::AppEditor*> (content->getEditor()), nullptr);
+    EXPECT_EQ (controls().audioDevice(), window->getPluginHolder().deviceManager.getCurrentAudioDevice());
     EXPECT_FALSE ((bool) window->getPluginHolder().getMuteInputValue().getValue());
-    EXPECT_FALSE (window->dawFrame.rateLimited);
 }
 
-TEST_F (WindowLifecycle, SettingsFilesSitBesideTheLog)
+TEST_F (AppWindowLifecycle, SettingsFilesSitBesideTheLog)
 {
     startWindow();
-    window->mcuSettings->setValue ("mcuPortName", "port");
+    choosePort ("port");
     window.reset();
 
     const auto folder = getLogFile().getParentDirectory();
@@ -52,19 +53,19 @@ TEST_F (WindowLifecycle, SettingsFilesSitBesideTheLog)
     EXPECT_EQ (mcuReread.getValue ("mcuPortName"), "port");
 }
 
-TEST_F (WindowLifecycle, BrokenSettingsFilesGiveDefaults)
+TEST_F (AppWindowLifecycle, BrokenSettingsFilesGiveDefaults)
 {
     const auto folder = getLogFile().getParentDirectory();
     folder.getChildFile ("Ledra Launchpad Mini MK3.settings").replaceWithText ("<PROPERTIES><VALUE name=\"audioSetup\" val=\"<DEVICESETUP deviceType=");
     folder.getChildFile ("Ledra Launchpad Mini MK3.mcu").replaceWithText ("\x01\x02 garbage");
 
     startWindow();
-    EXPECT_EQ (window->mcuSettings->getValue ("mcuPortName", {}), "");
+    EXPECT_EQ (controls().mcuPortName(), "");
     EXPECT_EQ (processor().intParameter (ledra::ParameterIds::meterStyle), 1);
     tick (5);
 }
 
-TEST_F (WindowLifecycle, SettingsFilesThatAreNotTextArePutAside)
+TEST_F (AppWindowLifecycle, SettingsFilesThatAreNotTextArePutAside)
 {
     const auto folder = getLogFile().getParentDirectory();
     const char garbage[] = "<?xml version=\"1.0\"\xff\xfe\xfe<PROPERTIES><VALUE name=\"mcuPortName\" val=\"x\"/>";
@@ -74,7 +75,7 @@ TEST_F (WindowLifecycle, SettingsFilesThatAreNotTextArePutAside)
         folder.getChildFile (name).replaceWithData (garbage, sizeof (garbage) - 1);
 
     startWindow();
-    EXPECT_EQ (window->mcuSettings->getValue ("mcuPortName", {}), "");
+    EXPECT_EQ (controls().mcuPortName(), "");
 
     for (const char* name : names)
     {
@@ -89,7 +90,7 @@ TEST_F (WindowLifecycle, SettingsFilesThatAreNotTextArePutAside)
     tick (3);
 }
 
-TEST_F (WindowLifecycle, NonsenseSettingValuesAreHarmless)
+TEST_F (AppWindowLifecycle, NonsenseSettingValuesAreHarmless)
 {
     const auto folder = getLogFile().getParentDirectory();
     folder.getChildFile ("Ledra Launchpad Mini MK3.settings")
@@ -107,7 +108,7 @@ TEST_F (WindowLifecycle, NonsenseSettingValuesAreHarmless)
     tick (5);
 }
 
-TEST_F (WindowLifecycle, TeardownClosesTheMcuPortAndAudioDevice)
+TEST_F (AppWindowLifecycle, TeardownClosesTheMcuPortAndAudioDevice)
 {
     startWindow();
     window.reset();
@@ -115,11 +116,11 @@ TEST_F (WindowLifecycle, TeardownClosesTheMcuPortAndAudioDevice)
     EXPECT_EQ (countLines ("Shutdown: "), 0); // no Launchpad selected
 }
 
-TEST_F (WindowLifecycle, TheWindowTimerTicksEveryEightMilliseconds)
+TEST_F (AppWindowLifecycle, TheWindowTimerTicksEveryEightMilliseconds)
 {
     // The clock of every send: 125 ticks a second, which the latency budget
     // (one frame, one tick, one block) counts on.
     window = std::make_unique<AppWindow> (*devices);
-    EXPECT_TRUE (window->tick.isRunning());
-    EXPECT_EQ (window->tick.getPeriodMs(), 8);
+    EXPECT_TRUE (window->getClock().isRunning());
+    EXPECT_EQ (window->getClock().getPeriodMs(), 8);
 }

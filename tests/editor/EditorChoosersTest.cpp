@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "platform/SettingsFiles.h"
+#include "ui/SettingsPanel.h"
 
 class EditorChoosers : public EditorFixture
 {
@@ -67,13 +68,17 @@ TEST_F (EditorChoosers, PortChooserStoresTheNameAndReopensThePort)
     startEditor();
     EXPECT_EQ (items (probe->portSelector()), juce::StringArray ({"1:(None)", "2:loopMIDI Port"}));
 
+    const auto stored = [] {
+        juce::PropertiesFile mcu (settingsFileOptions (".mcu"));
+        return mcu.getValue (mcuPortNameKey, "(nothing stored)");
+    };
+
     probe->portSelector().setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (window->mcuSettings->getValue ("mcuPortName"), "loopMIDI Port");
+    EXPECT_EQ (stored(), "loopMIDI Port") << "saved at once";
     EXPECT_TRUE (port.input->isListening());
-    EXPECT_FALSE (window->mcuSettings->needsToBeSaved()); // saved at once
 
     probe->portSelector().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (window->mcuSettings->getValue ("mcuPortName"), "");
+    EXPECT_EQ (stored(), "");
     EXPECT_FALSE (windowHears (*port.input));
     EXPECT_EQ (countLines ("MCU port closed: loopMIDI Port"), 1);
 }
@@ -161,35 +166,24 @@ TEST_F (EditorChoosers, ControlsActOnTheParameters)
     probe->audioTab().onClick();
     EXPECT_EQ (processor().intParameter (ledra::ParameterIds::mode), 0);
 
-    int opened = 0;
-    processor().openAudioSettings = [&opened]
-    { ++opened; };
+    // The audio settings open in a dialog of their own.
+    const auto settingsDialogs = [] {
+        int count = 0;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+                if (dynamic_cast<SettingsPanel*> (dialog->getContentComponent()) != nullptr)
+                    ++count;
+
+        return count;
+    };
+
+    EXPECT_EQ (settingsDialogs(), 0);
     probe->audioSettingsButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_EQ (opened, 1);
-}
-
-TEST (EditorWithoutWindow, ChoosersOfferNoneAndDoNothing)
-{
-    // The processor as a host other than our window would make it: no device
-    // manager, no device layer, no settings file, no callbacks.
-    ledra::AppProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    auto& appEditor = dynamic_cast<ledra::AppEditor&> (*editor);
-    ledra::AppEditorProbe probe (appEditor);
-    probe.stopTimer();
-    probe.tick();
-
-    EXPECT_EQ (probe.launchpadSelector().getNumItems(), 1);
-    EXPECT_EQ (probe.launchpadSelector().getItemText (0), "(None)");
-    EXPECT_EQ (probe.launchpadSelector().getSelectedId(), 1);
-    EXPECT_EQ (probe.portSelector().getSelectedId(), 1);
-
-    probe.launchpadSelector().setSelectedId (1, juce::sendNotificationSync);
-    probe.portSelector().setSelectedId (1, juce::sendNotificationSync);
-    probe.audioSettingsButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    processor.editorBeingDeleted (editor.get());
+    EXPECT_TRUE (testenv::runUntil ([&] { return settingsDialogs() == 1; }));
+    AppWindow::closeDialogs();
+    EXPECT_EQ (settingsDialogs(), 0);
 }
 
 // The Launchpad's two ports differ only at the end of their long names: the
@@ -207,8 +201,7 @@ TEST_F (EditorChoosers, LongNamesStayReadable)
     auto& box = probe->launchpadSelector();
 
     // What the box shows left of its arrow: its text label.
-    const auto textOf = [this, &box]
-    {
+    const auto textOf = [this, &box] {
         const auto image = snapshot();
         return image.getClippedImage ({box.getX() + 8, box.getY() + 1, box.getWidth() - 22, box.getHeight() - 2});
     };

@@ -43,8 +43,8 @@ protected:
     void startInMode (int mode)
     {
         port = world.addVirtualPort ("DAW Port");
+        rememberPortName ("DAW Port");
         startWithLaunchpad();
-        storePortName ("DAW Port");
         setMode (mode);
         tick (2);
         attachToEditor();
@@ -91,44 +91,28 @@ TEST_F (EditorRepaint, EachChangeRepaintsItsOwnAreaAndMatchesAWholePaint)
         juce::Rectangle<int> area; // the repainted area lies within it
     };
 
-    const auto pad = [] (int row, int column)
-    { return ledra::padArea (geometry, row, column); };
+    const auto pad = [] (int row, int column) { return ledra::padArea (geometry, row, column); };
     const juce::Rectangle<int> whole (0, 0, 640, 445);
 
     startInMode (ledra::dawMode);
     const auto statusArea = probe->statusLine().getBounds();
-    const auto knobArea = [this]
-    { return probe->boostKnob().getBounds(); };
+    const auto knobArea = [this] { return probe->boostKnob().getBounds(); };
 
     const std::vector<Step> steps {
-        {"one pad of the DAW picture", [this]
-         { processor().dawPreview[3 * 8 + 5] = 0x7F; },
+        {"one pad of the DAW picture", [this] { processor().dawPreview[3 * 8 + 5] = 0x7F; },
          pad (3, 5)},
-        {"a pad at the grid's corner goes dark", [this]
-         {
+        {"a pad at the grid's corner goes dark", [this] {
              processor().dawPreview[0] = 0x1F;
              probe->tick();
              processor().dawPreview[0] = 0;
          },
          pad (0, 0)},
-        {"the DAW's port falls quiet", [this]
-         { nowMs = nowMs + 3000.0; },
-         statusArea},
-        {"the orientation", [this]
-         { setParameter (ledra::ParameterIds::orientation, 2.0f); },
-         geometry.area},
-        {"the mode", [this]
-         { setMode (ledra::audioMode); },
-         whole},
-        {"the left channel's level", [this]
-         { processor().meter.channels[0].level = 1.0f; },
-         pad (0, 3).getUnion (pad (7, 3)).getUnion (statusArea)},
-        {"the boost", [this]
-         { probe->boostKnob().setValue (12.0, juce::sendNotificationSync); },
-         knobArea()},
-        {"the style", [this]
-         { setParameter (ledra::ParameterIds::meterStyle, 3.0f); },
-         whole},
+        {"the DAW's port falls quiet", [this] { nowMs = nowMs + 3000.0; }, statusArea},
+        {"the orientation", [this] { setParameter (ledra::ParameterIds::orientation, 2.0f); }, geometry.area},
+        {"the mode", [this] { setMode (ledra::audioMode); }, whole},
+        {"the left channel's level", [this] { processor().meter.channels[0].level = 1.0f; }, pad (0, 3).getUnion (pad (7, 3)).getUnion (statusArea)},
+        {"the boost", [this] { probe->boostKnob().setValue (12.0, juce::sendNotificationSync); }, knobArea()},
+        {"the style", [this] { setParameter (ledra::ParameterIds::meterStyle, 3.0f); }, whole},
     };
 
     for (const float scale : {1.0f, 2.0f})
@@ -188,14 +172,12 @@ TEST_F (EditorRepaint, EveryPieceIsDrawnAtTheDisplayScale)
             {
                 ledra::WarningsSection warnings;
                 warnings.setArea (probe->warningsArea(), laf);
-                const auto alone = drawnAlone (scale, [&] (juce::Graphics& g)
-                                               { warnings.paint (g); });
+                const auto alone = drawnAlone (scale, [&] (juce::Graphics& g) { warnings.paint (g); });
                 EXPECT_EQ (firstDifference (screen, alone, scaled (probe->warningsArea(), scale)), "") << "warnings";
             }
 
             const auto codes = mode == ledra::dawMode ? processor().dawPreview : std::array<ledra::PadCode, ledra::gridCells> {};
-            const auto preview = drawnAlone (scale, [&] (juce::Graphics& g)
-                                             { ledra::paintGridPreview (g, geometry, 0, codes); });
+            const auto preview = drawnAlone (scale, [&] (juce::Graphics& g) { ledra::paintGridPreview (g, geometry, 0, codes); });
             const auto previewArea = geometry.area.withBottom (probe->statusLine().getY());
             EXPECT_EQ (firstDifference (screen, preview, scaled (previewArea, scale)), "") << "preview";
 
@@ -206,8 +188,7 @@ TEST_F (EditorRepaint, EveryPieceIsDrawnAtTheDisplayScale)
                     continue;
 
                 SCOPED_TRACE (control->getBounds().toString());
-                const auto alone = drawnAlone (scale, [&] (juce::Graphics& g)
-                                               {
+                const auto alone = drawnAlone (scale, [&] (juce::Graphics& g) {
                                                    g.setOrigin (control->getPosition());
                                                    control->paintEntireComponent (g, true); });
                 EXPECT_EQ (firstDifference (screen, alone, scaled (control->getBounds(), scale)), "");

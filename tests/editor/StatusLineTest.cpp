@@ -38,8 +38,7 @@ protected:
 // it is tested on its own below.
 TEST_F (StatusLineStates, LaunchpadStatesInAudioMode)
 {
-    const auto launchpadPhrase = [this]
-    { return status().upToFirstOccurrenceOf (dot, false, false); };
+    const auto launchpadPhrase = [this] { return status().upToFirstOccurrenceOf (dot, false, false); };
 
     startEditor();
     EXPECT_EQ (launchpadPhrase(), "No Launchpad chosen");
@@ -137,7 +136,7 @@ TEST_F (StatusLineStates, TheLaunchpadsOwnPortIsRefused)
     EXPECT_EQ (status(), "Launchpad taken over" + dot + "No port chosen");
 
     probe->portSelector().setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (window->mcuSettings->getValue ("mcuPortName"), launchpadName);
+    EXPECT_EQ (controls().mcuPortName(), launchpadName);
     EXPECT_EQ (status(), "Launchpad taken over" + dot + "Port refused: it is the Launchpad's own");
     EXPECT_EQ (world.openInputCount(), 0);
 }
@@ -145,8 +144,8 @@ TEST_F (StatusLineStates, TheLaunchpadsOwnPortIsRefused)
 TEST_F (StatusLineStates, WordsAreColouredByWhatTheyMean)
 {
     auto port = world.addVirtualPort (portName);
+    rememberPortName (portName);
     startWithLaunchpad();
-    storePortName (portName);
     setMode (ledra::dawMode);
     tick();
     attachToEditor();
@@ -157,8 +156,7 @@ TEST_F (StatusLineStates, WordsAreColouredByWhatTheyMean)
     const auto line = probe->statusLine().getBounds();
     auto image = snapshot();
     // Ink text is grey and dark; the green's edges stay green, the muted separator is lighter.
-    const auto isInk = [] (juce::Colour c)
-    { return c.getBrightness() < 0.45f && ! uitest::isAccentTinted (c); };
+    const auto isInk = [] (juce::Colour c) { return c.getBrightness() < 0.45f && ! uitest::isAccentTinted (c); };
     EXPECT_GT (uitest::countPixels (image, line, uitest::isAccentTinted), 40);
     EXPECT_EQ (uitest::countPixels (image, line, isInk), 0);
 
@@ -177,9 +175,39 @@ TEST_F (StatusLineStates, WordsAreColouredByWhatTheyMean)
 
 // Audio arrives when the meter moves; a running input without sound is
 // silent, and without a running input there is no audio input at all.
+namespace
+{
+/** Devices with nothing chosen, and the audio device of a device manager, if any. */
+class AudioDeviceOnly : public ledra::DeviceControls
+{
+public:
+    juce::AudioDeviceManager* manager = nullptr;
+
+    const MidiDeviceLists& deviceLists() const override { return lists; }
+    const LaunchpadPresence& launchpad() const override { return presence; }
+    juce::String launchpadIdentifier() const override { return {}; }
+    void chooseLaunchpad (const juce::String&) override {}
+    const McuPort& mcuPort() const override { return port; }
+    juce::String mcuPortName() const override { return {}; }
+    void chooseMcuPort (const juce::String&) override {}
+    juce::AudioIODevice* audioDevice() const override { return manager != nullptr ? manager->getCurrentAudioDevice() : nullptr; }
+    void openAudioSettings() override {}
+
+private:
+    sim::MidiWorld world;
+    sim::Platform platform {world};
+    JuceMidiDevices midi {platform};
+    MidiDeviceLists lists {midi};
+    LaunchpadPresence presence {midi};
+    ledra::McuMeterState state;
+    McuPort port {midi, state, [] { return 0.0; }};
+};
+} // namespace
+
 TEST (DeviceStatus, AudioFromTheDeviceAndTheMeter)
 {
     ledra::AppProcessor processor;
+    AudioDeviceOnly controls;
     uitest::FakeDeviceManager devices ({{"Fake", true}});
     ASSERT_TRUE (devices.start().isEmpty());
 
@@ -201,7 +229,7 @@ TEST (DeviceStatus, AudioFromTheDeviceAndTheMeter)
                           Case {"a closed input, the meter still falling", true, false, 0.5f, Audio::arriving}})
     {
         SCOPED_TRACE (c.what);
-        processor.audioDeviceManager = c.device ? &devices : nullptr;
+        controls.manager = c.device ? &devices : nullptr;
 
         if (c.running && devices.getCurrentAudioDevice() == nullptr)
             devices.restartLastAudioDevice();
@@ -209,7 +237,7 @@ TEST (DeviceStatus, AudioFromTheDeviceAndTheMeter)
             devices.closeAudioDevice();
 
         processor.meter.channels[0].level = c.level;
-        const auto status = ledra::DeviceStatus::of (processor);
+        const auto status = ledra::DeviceStatus::of (processor, controls);
         EXPECT_FALSE (status.inDawMode);
         EXPECT_EQ (status.audio, c.expected);
         EXPECT_EQ (status.launchpad, ledra::DeviceStatus::Launchpad::none);

@@ -21,7 +21,7 @@ struct Trail : ::testing::Test
     std::array<PadCode, 64> render (bool mono = false, int orientation = 0)
     {
         std::array<PadCode, 64> grid {};
-        trail.render (grid.data(), meter, orientation, mono);
+        trail.render (grid.data(), meter.columns(), orientation, mono);
         return grid;
     }
 
@@ -53,7 +53,7 @@ int brightnessOfColumn (const std::array<PadCode, 64>& grid, int column)
 TEST_F (Trail, SilenceShowsNothing)
 {
     for (int i = 0; i < 5; ++i)
-        trail.advance (meter, rate, stepSamples);
+        trail.advance (meter.columns(), rate, stepSamples);
 
     for (auto code : render())
         EXPECT_EQ (code, 0);
@@ -70,10 +70,10 @@ TEST_F (Trail, HistoryMovesOutwardsAtSevenThreeAndTwo)
 {
     meter.channels[0].level = 1.0f;    // six pads
     meter.channels[1].level = 0.2512f; // three pads
-    trail.advance (meter, rate, stepSamples - 1);
+    trail.advance (meter.columns(), rate, stepSamples - 1);
     EXPECT_EQ (brightnessOfColumn (render(), 2), -1); // no step yet
 
-    trail.advance (meter, rate, 1);
+    trail.advance (meter.columns(), rate, 1);
     meter.channels[0].level = 0.0f;
     meter.channels[1].level = 0.0f;
 
@@ -108,7 +108,7 @@ TEST_F (Trail, HistoryMovesOutwardsAtSevenThreeAndTwo)
             }
         }
 
-        trail.advance (meter, rate, stepSamples);
+        trail.advance (meter.columns(), rate, stepSamples);
     }
 
     for (auto code : render())
@@ -150,7 +150,7 @@ TEST_F (Trail, DimmingRule)
 TEST_F (Trail, ResetForgetsTheHistory)
 {
     meter.channels[0].level = 1.0f;
-    trail.advance (meter, rate, stepSamples);
+    trail.advance (meter.columns(), rate, stepSamples);
     trail.reset();
     meter.channels[0].level = 0.0f;
 
@@ -158,8 +158,8 @@ TEST_F (Trail, ResetForgetsTheHistory)
         EXPECT_EQ (code, 0);
 
     EXPECT_EQ (trail.sampleCounter, 0.0);
-    trail.advance (meter, 0.0, stepSamples);
-    trail.advance (meter, rate, 0);
+    trail.advance (meter.columns(), 0.0, stepSamples);
+    trail.advance (meter.columns(), rate, 0);
     EXPECT_EQ (trail.sampleCounter, 0.0);
 }
 
@@ -167,7 +167,7 @@ TEST_F (Trail, OrientationTurnsTheWholePicture)
 {
     meter.channels[0].level = 1.0f;
     meter.channels[1].level = 1.0f;
-    trail.advance (meter, rate, stepSamples);
+    trail.advance (meter.columns(), rate, stepSamples);
     meter.channels[0].level = 0.0f;
     meter.channels[1].level = 0.0f;
 

@@ -100,16 +100,14 @@ TEST_F (JackEndToEnd, LaunchpadColumnsFollowARecording)
     window = std::make_unique<AppWindow> (*devices);
 
     auto& deviceManager = window->getPluginHolder().deviceManager;
-    ASSERT_TRUE (testenv::runUntil ([&]
-                                    { return deviceManager.getCurrentAudioDevice() != nullptr; },
+    ASSERT_TRUE (testenv::runUntil ([&] { return deviceManager.getCurrentAudioDevice() != nullptr; },
                                     10000))
         << "no audio device opened";
     EXPECT_EQ (deviceManager.getCurrentAudioDeviceType(), "JACK");
 
     // Chosen as the user would: the audio callbacks restart around it.
     devices->setDefaultOutput ("lp-1");
-    ASSERT_TRUE (testenv::runUntil ([&]
-                                    { return lp->mode() == sim::Launchpad::Mode::programmer && window->takeoverDeferTicks == 0; }))
+    ASSERT_TRUE (testenv::runUntil ([&] { return lp->mode() == sim::Launchpad::Mode::programmer && testenv::readLog().contains ("Launchpad takeover: body sent"); }))
         << "no takeover";
 
     // The recording's segments, each 1.5 s; sampled 1.1 s of audio into each.
@@ -127,8 +125,7 @@ TEST_F (JackEndToEnd, LaunchpadColumnsFollowARecording)
     for (const auto& segment : segments)
     {
         const auto sampleAt = (long) ((segment.start + 1.1) * rate);
-        ASSERT_TRUE (testenv::runUntil ([&]
-                                        { return probe.samplesSinceSound.load() >= sampleAt; },
+        ASSERT_TRUE (testenv::runUntil ([&] { return probe.samplesSinceSound.load() >= sampleAt; },
                                         30000))
             << "the recording stopped arriving before " << segment.start << " s";
 

@@ -73,7 +73,7 @@ TEST (AppProcessorState, FixedProperties)
     EXPECT_EQ (p.getName(), "Ledra: Launchpad Mini MK3");
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_TRUE (p.producesMidi());
-    EXPECT_TRUE (p.hasEditor());
+    EXPECT_FALSE (p.hasEditor()) << "the window makes the editor, with the devices it shows";
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getProgramName (0), "");

@@ -13,13 +13,12 @@
 
 #include <atomic>
 
-/** A main window on a simulated platform (Linux unless a test says
-    otherwise), with a log file and a test clock. The window's own timer is
-    stopped: tests tick it by hand. */
-class WindowFixture : public ::testing::Test
+/** A simulated MIDI platform (Linux unless a test says otherwise) as one run
+    of the program sees it, with the log file the program writes. */
+class DevicesFixture : public ::testing::Test
 {
 protected:
-    explicit WindowFixture (sim::Os os = sim::Os::linux)
+    explicit DevicesFixture (sim::Os os = sim::Os::linux)
         : world (os) {}
 
     void SetUp() override
@@ -33,7 +32,6 @@ protected:
 
     void TearDown() override
     {
-        window.reset();
         devices.reset();
         platform.reset();
         juce::Logger::setCurrentLogger (nullptr);
@@ -58,6 +56,49 @@ protected:
         auto lp = world.addLaunchpad (name.isEmpty() ? "Launchpad " + id : name, id);
         launchpads.push_back (lp);
         return lp;
+    }
+
+    juce::StringArray lines() const { return testenv::loggedLines(); }
+
+    /** Number of logged lines that start with the prefix. */
+    int countLines (const juce::String& prefix) const
+    {
+        int count = 0;
+
+        for (const auto& line : lines())
+            if (line.startsWith (prefix))
+                ++count;
+
+        return count;
+    }
+
+    /** Lines logged after the given count of lines. */
+    juce::StringArray linesSince (int start) const
+    {
+        auto all = lines();
+        all.removeRange (0, start);
+        return all;
+    }
+
+    sim::MidiWorld world;
+    std::unique_ptr<sim::Platform> platform;
+    std::unique_ptr<JuceMidiDevices> devices;
+    std::vector<std::shared_ptr<sim::Launchpad>> launchpads;
+    std::unique_ptr<TrimmableFileLogger> logger;
+};
+
+/** A main window on a simulated platform, with a test clock; the test ticks
+    the window itself. */
+class WindowFixture : public DevicesFixture
+{
+protected:
+    explicit WindowFixture (sim::Os os = sim::Os::linux)
+        : DevicesFixture (os) {}
+
+    void TearDown() override
+    {
+        window.reset();
+        DevicesFixture::TearDown();
     }
 
     /** Writes the stored device setup as a previous run would have left it,
@@ -86,12 +127,11 @@ protected:
 
     void startWindow()
     {
-        window = std::make_unique<AppWindow> (
-            *devices, [this]
-            { return nowMs.load(); },
-            [this]
-            { return world.suspendedMs(); });
-        window->tick.stop();
+        AppWindow::Time time;
+        time.now = [this] { return nowMs.load(); };
+        time.suspended = [this] { return world.suspendedMs(); };
+        time.tickedByHand = true;
+        window = std::make_unique<AppWindow> (*devices, std::move (time));
     }
 
     /** Quits the program and starts it again on the same devices. */
@@ -137,46 +177,39 @@ protected:
 
     void setMode (int mode) { setParameter (ledra::ParameterIds::mode, (float) mode); }
 
-    void storePortName (const juce::String& name)
+    /** The window's device choices, as the editor makes them. */
+    ledra::DeviceControls& controls() { return window->getDeviceControls(); }
+
+    /** Writes the DAW port's name as a previous run would have left it. */
+    void rememberPortName (const juce::String& name)
     {
-        window->mcuSettings->setValue ("mcuPortName", name);
+        juce::PropertiesFile mcu (settingsFileOptions (".mcu"));
+        mcu.setValue (mcuPortNameKey, name);
     }
+
+    /** Chooses the DAW's port as the musician does in the editor: kept, and opened at once. */
+    void choosePort (const juce::String& name) { controls().chooseMcuPort (name); }
 
     /** True when a message on the port reaches the window's receiver. */
     bool windowHears (sim::InputDevice& input)
     {
-        const int before = window->mcuPort.inboundCount.load();
+        const int before = controls().mcuPort().inboundCount.load();
         input.send ({0xB0, 0x7F, 0x00}); // a controller the receiver ignores
-        return window->mcuPort.inboundCount.load() > before;
+        return controls().mcuPort().inboundCount.load() > before;
     }
 
-    juce::StringArray lines() const { return testenv::loggedLines(); }
-
-    /** Number of logged lines that start with the prefix. */
-    int countLines (const juce::String& prefix) const
+    /** The log's rate lines, which count what was sent to the Launchpad. */
+    juce::StringArray rateLines() const
     {
-        int count = 0;
+        juce::StringArray found;
 
         for (const auto& line : lines())
-            if (line.startsWith (prefix))
-                ++count;
+            if (line.startsWith ("RATE "))
+                found.add (line);
 
-        return count;
+        return found;
     }
 
-    /** Lines logged after the given count of lines. */
-    juce::StringArray linesSince (int start) const
-    {
-        auto all = lines();
-        all.removeRange (0, start);
-        return all;
-    }
-
-    sim::MidiWorld world;
-    std::unique_ptr<sim::Platform> platform;
-    std::unique_ptr<JuceMidiDevices> devices;
-    std::vector<std::shared_ptr<sim::Launchpad>> launchpads;
-    std::unique_ptr<TrimmableFileLogger> logger;
     std::atomic<double> nowMs {1000000.0};
     std::unique_ptr<AppWindow> window;
 };

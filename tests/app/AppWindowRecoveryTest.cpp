@@ -16,10 +16,10 @@ constexpr int oneSecondOfTicks = 125;
 } // namespace
 
 /** A window driving a Launchpad from one of the two sources. */
-class DeviceRecovery : public WindowFixture
+class AppWindowRecovery : public WindowFixture
 {
 protected:
-    explicit DeviceRecovery (sim::Os os = sim::Os::linux, int modeToUse = ledra::audioMode)
+    explicit AppWindowRecovery (sim::Os os = sim::Os::linux, int modeToUse = ledra::audioMode)
         : WindowFixture (os),
           mode (modeToUse) {}
 
@@ -31,10 +31,7 @@ protected:
         launchpad = addLaunchpad ("lp-1", launchpadName);
         port = world.addVirtualPort (portName);
         rememberDefaultOutput ("lp-1");
-        {
-            juce::PropertiesFile mcu (settingsFileOptions (".mcu"));
-            mcu.setValue (mcuPortNameKey, portName);
-        }
+        rememberPortName (portName);
 
         startWindow();
         processor().setRateAndBufferSizeDetails (48000.0, 512);
@@ -114,19 +111,19 @@ protected:
     }
 
     /** Nothing reaches the device's dead port, and nothing counts as sent
-        (the counters only ever fall back to 0 at each rate period). */
+        in the rate lines. */
     void expectNothingSentFor (int ticks)
     {
         const int dropped = launchpad->droppedCount.load();
-
-        for (int t = 0; t < ticks; ++t)
-        {
-            const int counted = window->audioSentCount + window->mcuSentCount;
-            step();
-            EXPECT_LE (window->audioSentCount + window->mcuSentCount, counted) << "counted as sent at tick " << t;
-        }
-
+        const int ratesBefore = rateLines().size();
+        steps (ticks);
         EXPECT_EQ (launchpad->droppedCount.load(), dropped) << "sent into a device that is gone";
+
+        // The first rate period may count what went out before the loss.
+        const auto rates = rateLines();
+
+        for (int i = ratesBefore + 1; i < rates.size(); ++i)
+            EXPECT_TRUE (rates[i].contains (" audio=0 mcu=0 ")) << rates[i];
     }
 
     const int mode;
@@ -137,31 +134,30 @@ protected:
 
 //==============================================================================
 /** Every case on both platforms and with both sources. */
-class DeviceRecoveryEverywhere : public DeviceRecovery,
-                                 public ::testing::WithParamInterface<std::tuple<sim::Os, int>>
+class AppWindowRecoveryEverywhere : public AppWindowRecovery,
+                                    public ::testing::WithParamInterface<std::tuple<sim::Os, int>>
 {
 protected:
-    DeviceRecoveryEverywhere()
-        : DeviceRecovery (std::get<0> (GetParam()), std::get<1> (GetParam())) {}
+    AppWindowRecoveryEverywhere()
+        : AppWindowRecovery (std::get<0> (GetParam()), std::get<1> (GetParam())) {}
 };
 
 INSTANTIATE_TEST_SUITE_P (PlatformsAndModes,
-                          DeviceRecoveryEverywhere,
+                          AppWindowRecoveryEverywhere,
                           ::testing::Combine (::testing::Values (sim::Os::linux, sim::Os::windows),
                                               ::testing::Values ((int) ledra::audioMode, (int) ledra::dawMode)),
-                          [] (const auto& param)
-                          {
+                          [] (const auto& param) {
                               return std::string (std::get<0> (param.param) == sim::Os::linux ? "Linux" : "Windows") + (std::get<1> (param.param) == ledra::dawMode ? "Daw" : "Audio");
                           });
 
-TEST_P (DeviceRecoveryEverywhere, ReplugBringsThePictureBackWithinASecond)
+TEST_P (AppWindowRecoveryEverywhere, ReplugBringsThePictureBackWithinASecond)
 {
     startDriving();
 
     world.unplug ("lp-1");
     tickThroughListCheck();
     EXPECT_EQ (countLines ("Launchpad lost: " + launchpadName), 1);
-    EXPECT_EQ (window->getLaunchpad().getState(), LaunchpadPresence::State::lost);
+    EXPECT_EQ (controls().launchpad().getState(), LaunchpadPresence::State::lost);
     expectNothingSentFor (2 * AppWindow::ratePeriodTicks);
 
     const auto identifier = world.replug ("lp-1");
@@ -174,7 +170,7 @@ TEST_P (DeviceRecoveryEverywhere, ReplugBringsThePictureBackWithinASecond)
     EXPECT_EQ (countLines ("Launchpad lost: "), 1);
 }
 
-TEST_P (DeviceRecoveryEverywhere, EverythingVanishesAndReturnsTogetherOverASleep)
+TEST_P (AppWindowRecoveryEverywhere, EverythingVanishesAndReturnsTogetherOverASleep)
 {
     startDriving();
 
@@ -197,7 +193,7 @@ TEST_P (DeviceRecoveryEverywhere, EverythingVanishesAndReturnsTogetherOverASleep
     }
 }
 
-TEST_P (DeviceRecoveryEverywhere, ASleepTheListsNeverShowedIsNoticedByThePause)
+TEST_P (AppWindowRecoveryEverywhere, ASleepTheListsNeverShowedIsNoticedByThePause)
 {
     startDriving();
 
@@ -216,7 +212,7 @@ TEST_P (DeviceRecoveryEverywhere, ASleepTheListsNeverShowedIsNoticedByThePause)
     }
 }
 
-TEST_P (DeviceRecoveryEverywhere, AStalledWindowIsNotASleep)
+TEST_P (AppWindowRecoveryEverywhere, AStalledWindowIsNotASleep)
 {
     startDriving();
     const int modeSwitches = launchpad->modeSwitchCount();
@@ -239,7 +235,7 @@ TEST_P (DeviceRecoveryEverywhere, AStalledWindowIsNotASleep)
     }
 }
 
-TEST_P (DeviceRecoveryEverywhere, ANewlyChosenLaunchpadGetsTheSteadyPicture)
+TEST_P (AppWindowRecoveryEverywhere, ANewlyChosenLaunchpadGetsTheSteadyPicture)
 {
     startDriving();
     auto second = addLaunchpad ("lp-2", "Second Launchpad");
@@ -250,7 +246,7 @@ TEST_P (DeviceRecoveryEverywhere, ANewlyChosenLaunchpadGetsTheSteadyPicture)
 }
 
 //==============================================================================
-TEST_F (DeviceRecovery, ChoicesAndTheLaunchpadComeBackAfterARestart)
+TEST_F (AppWindowRecovery, ChoicesAndTheLaunchpadComeBackAfterARestart)
 {
     auto lp = addLaunchpad ("lp-1", launchpadName);
     startWindow();
@@ -279,26 +275,32 @@ TEST_F (DeviceRecovery, ChoicesAndTheLaunchpadComeBackAfterARestart)
     EXPECT_EQ (countLines (juce::String::fromUTF8 ("Startup: remembered Launchpad found \xe2\x86\x92 takeover (id: lp-1)")), 1);
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
     tick (3);
-    EXPECT_TRUE (window->dawModeActive);
+    EXPECT_EQ (countLines (juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 DAW")), 1);
 }
 
-TEST_F (DeviceRecovery, ChoicesAreStoredSoonAfterTheyChange)
+TEST_F (AppWindowRecovery, ChoicesAreStoredSoonAfterTheyChange)
 {
     startWindow();
     setParameter (ledra::ParameterIds::meterStyle, 3.0f);
     tick (AppWindow::ratePeriodTicks);
-    window->mainSettings->saveIfNeeded();
 
-    // A crash now loses nothing: the next run reads the style.
-    juce::PropertiesFile stored (settingsFileOptions (".settings"));
-    juce::MemoryBlock state;
-    ASSERT_TRUE (state.fromBase64Encoding (stored.getValue ("filterState")));
-    ledra::AppProcessor fresh;
-    fresh.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_EQ (fresh.intParameter (ledra::ParameterIds::meterStyle), 3);
+    // A crash once the settings file has been written loses nothing: the next run reads the style.
+    const auto storedStyle = [] {
+        juce::PropertiesFile stored (settingsFileOptions (".settings"));
+        juce::MemoryBlock state;
+
+        if (! state.fromBase64Encoding (stored.getValue ("filterState")))
+            return -1;
+
+        ledra::AppProcessor fresh;
+        fresh.setStateInformation (state.getData(), (int) state.getSize());
+        return fresh.intParameter (ledra::ParameterIds::meterStyle);
+    };
+
+    EXPECT_TRUE (testenv::runUntil ([&] { return storedStyle() == 3; }, 10000));
 }
 
-TEST_F (DeviceRecovery, ALaunchpadReplugedBetweenRunsIsFoundByItsName)
+TEST_F (AppWindowRecovery, ALaunchpadReplugedBetweenRunsIsFoundByItsName)
 {
     auto lp = addLaunchpad ("lp-1", launchpadName);
     startWindow();
@@ -315,7 +317,7 @@ TEST_F (DeviceRecovery, ALaunchpadReplugedBetweenRunsIsFoundByItsName)
     EXPECT_EQ (storedSetup() != nullptr ? storedSetup()->getStringAttribute ("defaultMidiOutput") : juce::String(), launchpadName);
 }
 
-TEST_F (DeviceRecovery, AnotherDeviceUnderTheRememberedIdentifierIsNotTakenOver)
+TEST_F (AppWindowRecovery, AnotherDeviceUnderTheRememberedIdentifierIsNotTakenOver)
 {
     auto lp = addLaunchpad ("lp-1", launchpadName);
     rememberDefaultOutput ("lp-1");
@@ -339,7 +341,7 @@ TEST_F (DeviceRecovery, AnotherDeviceUnderTheRememberedIdentifierIsNotTakenOver)
     EXPECT_EQ (countLines ("Launchpad back: " + launchpadName + " (id: lp-7)"), 1);
 }
 
-TEST_F (DeviceRecovery, TheChoiceOutlivesARunWithoutTheLaunchpad)
+TEST_F (AppWindowRecovery, TheChoiceOutlivesARunWithoutTheLaunchpad)
 {
     auto lp = addLaunchpad ("lp-1", launchpadName);
     rememberDefaultOutput ("lp-1");
@@ -359,11 +361,11 @@ TEST_F (DeviceRecovery, TheChoiceOutlivesARunWithoutTheLaunchpad)
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
 }
 
-TEST_F (DeviceRecovery, ThePortTheDawTakesAwayIsClosedAndReopenedWhenItComesBack)
+TEST_F (AppWindowRecovery, ThePortTheDawTakesAwayIsClosedAndReopenedWhenItComesBack)
 {
+    rememberPortName (portName);
     startWindow();
     port = world.addVirtualPort (portName);
-    storePortName (portName);
     setMode (ledra::dawMode);
     tick();
     ASSERT_TRUE (windowHears (*port.input));
@@ -371,7 +373,7 @@ TEST_F (DeviceRecovery, ThePortTheDawTakesAwayIsClosedAndReopenedWhenItComesBack
     world.unplugNamed (portName);
     tickThroughListCheck();
     EXPECT_EQ (countLines ("MCU port closed: " + portName), 1);
-    EXPECT_EQ (window->mcuPort.input, nullptr);
+    EXPECT_FALSE (controls().mcuPort().isOpen());
 
     world.replugNamed (portName);
     tickThroughListCheck();
@@ -379,24 +381,21 @@ TEST_F (DeviceRecovery, ThePortTheDawTakesAwayIsClosedAndReopenedWhenItComesBack
     EXPECT_TRUE (windowHears (*port.input));
 }
 
-TEST_F (DeviceRecovery, ThreadedFastPortSwitchesAndModeFlipsKeepTheMetersFlowing)
+TEST_F (AppWindowRecovery, ThreadedFastPortSwitchesAndModeFlipsKeepTheMetersFlowing)
 {
+    rememberPortName (portName);
     startWindow();
     auto other = world.addVirtualPort ("Other port");
     port = world.addVirtualPort (portName);
-    storePortName (portName);
     setMode (ledra::dawMode);
     tick();
 
     // Port switches as the chooser makes them, each followed at once by the next.
     for (const auto& name : {juce::String ("Other port"), portName, juce::String ("Other port"), portName})
-    {
-        storePortName (name);
-        processor().reopenMcuPort();
-    }
+        choosePort (name);
 
-    EXPECT_TRUE (port.input->send ({0xD0, 0x45}));
-    EXPECT_EQ (window->mcuState.level[4].load(), 5) << "the port opened last hears the DAW";
+    EXPECT_TRUE (windowHears (*port.input)) << "the port opened last hears the DAW";
+    EXPECT_FALSE (windowHears (*other.input));
 
     // Audio, DAW, Audio, DAW on four ticks in a row.
     for (int flip = 0; flip < 4; ++flip)
@@ -405,12 +404,11 @@ TEST_F (DeviceRecovery, ThreadedFastPortSwitchesAndModeFlipsKeepTheMetersFlowing
         tick();
     }
 
-    EXPECT_TRUE (port.input->send ({0xD0, 0x47}));
-    EXPECT_EQ (window->mcuState.level[4].load(), 7);
+    EXPECT_TRUE (windowHears (*port.input));
     EXPECT_FALSE (windowHears (*other.input));
 }
 
-TEST_F (DeviceRecovery, AFloodOfListChangesCostsNoMoreThanTheCheckRate)
+TEST_F (AppWindowRecovery, AFloodOfListChangesCostsNoMoreThanTheCheckRate)
 {
     startWindow();
     const int before = world.listingCount();

@@ -27,7 +27,7 @@ juce::StringArray strings (std::initializer_list<juce::String> items)
 
 } // namespace
 
-class LaunchpadTakeover : public WindowFixture
+class AppWindowTakeover : public WindowFixture
 {
 protected:
     const juce::MidiMessage blank = ledra::allPadsColourMessage (0, 0, 0);
@@ -35,7 +35,7 @@ protected:
     const juce::MidiMessage live = ledra::programmerModeMessage (false);
 };
 
-TEST_F (LaunchpadTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTicksLater)
+TEST_F (AppWindowTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTicksLater)
 {
     auto lp = addLaunchpad ("lp-1");
     rememberDefaultOutput ("lp-1");
@@ -43,7 +43,6 @@ TEST_F (LaunchpadTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTicks
     startWindow();
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
     EXPECT_EQ (lp->messages().size(), 1u); // the mode switch alone
-    EXPECT_EQ (window->takeoverDeferTicks, 2);
     EXPECT_TRUE (processor().fullFrameRequested.load());
 
     tick();
@@ -59,27 +58,37 @@ TEST_F (LaunchpadTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTicks
     EXPECT_GE (remembered, 0);
     EXPECT_GT (deferred, remembered);
     EXPECT_GT (sent, deferred);
-    EXPECT_EQ (window->lastLaunchpadId, "lp-1");
 }
 
-TEST_F (LaunchpadTakeover, NoFrameAndNoStatisticsDuringTheTwoTakeoverTicks)
+TEST_F (AppWindowTakeover, NoFrameAndNoStatisticsDuringTheTwoTakeoverTicks)
 {
     auto lp = addLaunchpad ("lp-1");
     rememberDefaultOutput ("lp-1");
     startWindow();
+    {
+        // An audio frame waiting: one pad.
+        const juce::uint8 bytes[] = {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03, 0x03, 55, 10, 0, 0, 0xF7};
+        const std::lock_guard<std::mutex> lock (processor().audioOutboxLock);
+        processor().audioOutbox.push_back ({});
+        processor().audioOutbox.back().store (bytes, (int) sizeof (bytes));
+    }
 
     const int before = lp->sendCount.load();
     tick();
     EXPECT_EQ (lp->sendCount.load(), before);
-    EXPECT_EQ (window->rateTicks, 0);
     tick();
     EXPECT_EQ (lp->sendCount.load(), before + 1); // the body, nothing else
-    EXPECT_EQ (window->rateTicks, 0);
     tick();
-    EXPECT_EQ (window->rateTicks, 1);
+    EXPECT_EQ (lp->sendCount.load(), before + 2); // then the frame
+
+    // The rate period starts after the takeover: its line comes 120 ticks after it.
+    tick (AppWindow::ratePeriodTicks - 2);
+    EXPECT_TRUE (rateLines().isEmpty());
+    tick();
+    EXPECT_EQ (rateLines(), juce::StringArray ("RATE in=0 audio=1 mcu=0 mcu_queue=0 audio_queue=0"));
 }
 
-TEST_F (LaunchpadTakeover, ChoosingAnOutputTakesItOver)
+TEST_F (AppWindowTakeover, ChoosingAnOutputTakesItOver)
 {
     auto first = addLaunchpad ("lp-1");
     auto second = addLaunchpad ("lp-2");
@@ -108,7 +117,7 @@ TEST_F (LaunchpadTakeover, ChoosingAnOutputTakesItOver)
     EXPECT_EQ (countEqual (second->messages(), live), 0);
 }
 
-TEST_F (LaunchpadTakeover, ChoosingNoneOnlyNotesTheDisconnect)
+TEST_F (AppWindowTakeover, ChoosingNoneOnlyNotesTheDisconnect)
 {
     addLaunchpad ("lp-1");
     rememberDefaultOutput ("lp-1");
@@ -121,7 +130,7 @@ TEST_F (LaunchpadTakeover, ChoosingNoneOnlyNotesTheDisconnect)
     EXPECT_EQ (linesSince (start), juce::StringArray ("MIDI output changed: disconnected"));
 }
 
-TEST_F (LaunchpadTakeover, SameOutputAgainOrAudioChangesDoNothing)
+TEST_F (AppWindowTakeover, SameOutputAgainOrAudioChangesDoNothing)
 {
     auto lp = addLaunchpad ("lp-1");
     startWindow();
@@ -140,7 +149,7 @@ TEST_F (LaunchpadTakeover, SameOutputAgainOrAudioChangesDoNothing)
     EXPECT_EQ (lp->sendCount.load(), sends);
 }
 
-TEST_F (LaunchpadTakeover, TwoChangesWithinTwoTicksSendOnlyTheLastBodyOnce)
+TEST_F (AppWindowTakeover, TwoChangesWithinTwoTicksSendOnlyTheLastBodyOnce)
 {
     auto first = addLaunchpad ("lp-1");
     auto second = addLaunchpad ("lp-2");
@@ -149,7 +158,6 @@ TEST_F (LaunchpadTakeover, TwoChangesWithinTwoTicksSendOnlyTheLastBodyOnce)
     devices->setDefaultOutput ("lp-1");
     tick();
     devices->setDefaultOutput ("lp-2");
-    EXPECT_EQ (window->takeoverDeferTicks, 2);
     tick (5);
 
     EXPECT_EQ (countEqual (first->messages(), blank), 0);
@@ -157,7 +165,7 @@ TEST_F (LaunchpadTakeover, TwoChangesWithinTwoTicksSendOnlyTheLastBodyOnce)
     EXPECT_EQ (countLines ("Launchpad takeover: body sent"), 1);
 }
 
-TEST_F (LaunchpadTakeover, QuittingTwiceReleasesOnce)
+TEST_F (AppWindowTakeover, QuittingTwiceReleasesOnce)
 {
     auto lp = addLaunchpad ("lp-1");
     rememberDefaultOutput ("lp-1");
@@ -167,8 +175,8 @@ TEST_F (LaunchpadTakeover, QuittingTwiceReleasesOnce)
     ASSERT_FALSE (lp->allLedsDark());
 
     window->releaseLaunchpad(); // the quit request
-    EXPECT_FALSE (window->tick.isRunning());
-    window.reset(); // the destructor releases again
+    tick (5);                   // a tick already on its way sends nothing more
+    window.reset();             // the destructor releases again
 
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::live);
     EXPECT_TRUE (lp->allLedsDark());
@@ -182,7 +190,7 @@ TEST_F (LaunchpadTakeover, QuittingTwiceReleasesOnce)
     EXPECT_EQ (countEqual ({messages.back()}, live), 1);
 }
 
-TEST_F (LaunchpadTakeover, QuittingWithoutALaunchpadStillClosesThePortAndAudio)
+TEST_F (AppWindowTakeover, QuittingWithoutALaunchpadStillClosesThePortAndAudio)
 {
     startWindow();
     window->releaseLaunchpad();
@@ -193,7 +201,7 @@ TEST_F (LaunchpadTakeover, QuittingWithoutALaunchpadStillClosesThePortAndAudio)
 
 // No platform throws on send (a device that went away swallows silently);
 // a throwing driver stays an explicit test choice for the guards around sends.
-TEST_F (LaunchpadTakeover, ThrowingDriverGivesTheWarningsAndNothingEscapes)
+TEST_F (AppWindowTakeover, ThrowingDriverGivesTheWarningsAndNothingEscapes)
 {
     auto lp = addLaunchpad ("lp-1");
     startWindow();
@@ -202,7 +210,7 @@ TEST_F (LaunchpadTakeover, ThrowingDriverGivesTheWarningsAndNothingEscapes)
     lp->throwOnSend = true;
     const int start = lines().size();
     EXPECT_NO_THROW (devices->setDefaultOutput ("lp-1"));
-    EXPECT_EQ (window->takeoverDeferTicks, 0);
+    EXPECT_NO_THROW (tick (2)); // no blanking was kept for later
     EXPECT_EQ (linesSince (start),
                strings ({juce::String::fromUTF8 ("Device change \xe2\x86\x92 takeover triggered (id: lp-1)"),
                          "WARNING: reset send failed during takeover",
@@ -219,7 +227,6 @@ TEST_F (LaunchpadTakeover, ThrowingDriverGivesTheWarningsAndNothingEscapes)
     EXPECT_EQ (linesSince (beforeBody),
                strings ({"WARNING: MIDI send failed in deferred takeover body",
                          "Launchpad takeover: body sent (1 msgs)"}));
-    EXPECT_TRUE (window->takeoverBody.empty());
 
     // the release fails
     const int beforeRelease = lines().size();
@@ -231,14 +238,13 @@ TEST_F (LaunchpadTakeover, ThrowingDriverGivesTheWarningsAndNothingEscapes)
                releaseLines.indexOf ("Shutdown: Launchpad blanked and returned to Live mode"));
 }
 
-TEST_F (LaunchpadTakeover, BodyIsDroppedWhenTheOutputWentAway)
+TEST_F (AppWindowTakeover, BodyIsDroppedWhenTheOutputWentAway)
 {
     auto lp = addLaunchpad ("lp-1");
     startWindow();
     devices->setDefaultOutput ("lp-1");
     devices->setDefaultOutput ({});
     tick (2);
-    EXPECT_TRUE (window->takeoverBody.empty());
     EXPECT_EQ (countLines ("Launchpad takeover: body sent"), 0);
     EXPECT_EQ (countEqual (lp->messages(), blank), 0);
 }

@@ -17,7 +17,7 @@ int litForLevel (int level)
 }
 } // namespace
 
-class BothModes : public WindowFixture
+class AppWindowBothModes : public WindowFixture
 {
 protected:
     void SetUp() override
@@ -26,8 +26,8 @@ protected:
         launchpad = addLaunchpad ("lp-1");
         rememberDefaultOutput ("lp-1");
         port = world.addVirtualPort (portName);
+        rememberPortName (portName);
         startWindow();
-        storePortName (portName);
         setMode (ledra::dawMode);
         tick (3); // takeover, then the switch to DAW
         ASSERT_TRUE (port.input->isListening());
@@ -36,8 +36,7 @@ protected:
     /** The DAW, on its own thread: meters for eight strips, a clip on 7 and an arm on 2. */
     void playDawSequence()
     {
-        std::thread daw ([this]
-                         {
+        std::thread daw ([this] {
             for (int repeat = 0; repeat < 3; ++repeat)
             {
                 for (int strip = 0; strip < 8; ++strip)
@@ -77,8 +76,7 @@ protected:
     void feedAudio (float left, float right, int blocks)
     {
         auto& p = processor();
-        std::thread audio ([&]
-                           {
+        std::thread audio ([&] {
             juce::AudioBuffer<float> buffer (2, 512);
             juce::MidiBuffer midi;
 
@@ -99,7 +97,7 @@ protected:
     sim::MidiWorld::VirtualPort port;
 };
 
-TEST_F (BothModes, ThreadedDawMetersThenAudioThenDawAgain)
+TEST_F (AppWindowBothModes, ThreadedDawMetersThenAudioThenDawAgain)
 {
     playDawSequence();
     nowMs = nowMs + 8.0;
@@ -134,7 +132,7 @@ TEST_F (BothModes, ThreadedDawMetersThenAudioThenDawAgain)
     EXPECT_EQ (launchpad->unparsedCount(), 0);
 }
 
-TEST_F (BothModes, DawSilenceBlanksTheDeviceButNotThePreview)
+TEST_F (AppWindowBothModes, DawSilenceBlanksTheDeviceButNotThePreview)
 {
     playDawSequence();
     nowMs = nowMs + 8.0;

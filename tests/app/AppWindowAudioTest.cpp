@@ -16,29 +16,9 @@ ledra::PendingMidiMessage onePad (int note, int red)
 using Colour = sim::Launchpad::Colour;
 } // namespace
 
-using AudioOutput = WindowFixture;
+using AppWindowAudio = WindowFixture;
 
-TEST_F (AudioOutput, SendsAtMostTwentyPerTick)
-{
-    const auto launchpad = startWithLaunchpad();
-    const int before = launchpad->sendCount.load();
-
-    for (int i = 0; i < 25; ++i)
-        window->audioQueue.push_back (onePad (11 + i % 8, i));
-
-    window->renderAudioTick();
-    EXPECT_EQ (launchpad->sendCount.load() - before, 20);
-    EXPECT_EQ (window->audioQueue.size(), 5u);
-    EXPECT_EQ (window->audioSentCount, 20);
-
-    window->renderAudioTick();
-    EXPECT_EQ (window->audioQueue.size(), 0u);
-    EXPECT_EQ (window->audioSentCount, 25);
-    EXPECT_EQ (launchpad->led (11).red, 24); // the last one sent wins
-    EXPECT_EQ (launchpad->led (18).red, 23);
-}
-
-TEST_F (AudioOutput, OutboxMessagesAreSentInOrder)
+TEST_F (AppWindowAudio, OutboxMessagesAreSentInOrder)
 {
     const auto launchpad = startWithLaunchpad();
     {
@@ -48,14 +28,17 @@ TEST_F (AudioOutput, OutboxMessagesAreSentInOrder)
         p.audioOutbox.push_back (onePad (55, 20));
     }
 
-    window->renderAudioTick();
+    tick();
     EXPECT_EQ (launchpad->led (55).red, 20);
     EXPECT_TRUE (processor().audioOutbox.empty());
+
+    // The outbox the audio thread now fills never needs to grow.
     EXPECT_GE (processor().audioOutbox.capacity(), ledra::AppProcessor::outboxBound);
-    EXPECT_GE (window->outboxScratch.capacity(), ledra::AppProcessor::outboxBound);
+    tick();
+    EXPECT_GE (processor().audioOutbox.capacity(), ledra::AppProcessor::outboxBound);
 }
 
-TEST_F (AudioOutput, WithoutALaunchpadTheOutboxIsLeftAlone)
+TEST_F (AppWindowAudio, WithoutALaunchpadTheOutboxIsLeftAlone)
 {
     startWindow();
     {
@@ -66,31 +49,31 @@ TEST_F (AudioOutput, WithoutALaunchpadTheOutboxIsLeftAlone)
 
     tick (10);
     EXPECT_EQ (processor().audioOutbox.size(), 1u);
-    EXPECT_TRUE (window->audioQueue.empty());
 }
 
 // A throwing driver is an explicit test choice: no platform throws on send.
-TEST_F (AudioOutput, FailedSendDropsTheQueueAndAsksForAFullFrame)
+TEST_F (AppWindowAudio, AFailedSendAsksTheAudioPathForAWholeFrame)
 {
     auto launchpad = startWithLaunchpad();
+    {
+        auto& p = processor();
+        const std::lock_guard<std::mutex> lock (p.audioOutboxLock);
 
-    for (int i = 0; i < 7; ++i)
-        window->audioQueue.push_back (onePad (11, i));
+        for (int i = 0; i < 7; ++i)
+            p.audioOutbox.push_back (onePad (11, i));
+    }
 
     processor().fullFrameRequested = false;
-    window->audioSentCount = 3;
     launchpad->throwOnSend = true;
     const int start = lines().size();
 
-    EXPECT_NO_THROW (window->renderAudioTick());
-    EXPECT_TRUE (window->audioQueue.empty());
-    EXPECT_EQ (window->audioSentCount, 3);
-    EXPECT_TRUE (processor().fullFrameRequested.load());
+    EXPECT_NO_THROW (tick());
+    EXPECT_TRUE (processor().fullFrameRequested.load()) << "the lost messages' pads count as shown";
     EXPECT_EQ (linesSince (start),
                juce::StringArray (juce::String::fromUTF8 ("ERROR: MIDI send failed in audio mode \xe2\x80\x94 device may have disconnected (queue depth: 7)")));
 }
 
-TEST_F (AudioOutput, ThreadedAudioPictureReachesTheLaunchpad)
+TEST_F (AppWindowAudio, ThreadedAudioPictureReachesTheLaunchpad)
 {
     const auto launchpad = startWithLaunchpad();
     setParameter (ledra::ParameterIds::meterStyle, 2.0f);  // Right
@@ -103,8 +86,7 @@ TEST_F (AudioOutput, ThreadedAudioPictureReachesTheLaunchpad)
     std::atomic<bool> done {false};
 
     // The audio thread: half a second of full scale left, -12 dB right.
-    std::thread audio ([&]
-                       {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
 
@@ -139,5 +121,4 @@ TEST_F (AudioOutput, ThreadedAudioPictureReachesTheLaunchpad)
     EXPECT_EQ (launchpad->pad (7, 2), (Colour {68, 127, 0}));
     EXPECT_TRUE (launchpad->pad (7, 3).isDark());
     EXPECT_EQ (launchpad->litPadCount(), 9);
-    EXPECT_GT (window->audioSentCount + 0, 0);
 }

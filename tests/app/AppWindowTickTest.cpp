@@ -17,30 +17,33 @@ const juce::String toDaw = juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 DAW
 const juce::String toAudio = juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 Audio");
 } // namespace
 
-class OutputScheduler : public WindowFixture
+class AppWindowTick : public WindowFixture
 {
 protected:
-    /** The port stored and the DAW path switched on, listening after one tick. */
+    /** The port chosen and the DAW path switched on, listening after one tick. */
     sim::MidiWorld::VirtualPort openDawPort()
     {
         auto port = world.addVirtualPort (portName);
-        storePortName (portName);
+        choosePort (portName);
         setMode (ledra::dawMode);
         tick();
         return port;
     }
+
+    /** Frames waiting in the processor's outbox, as the audio thread leaves them. */
+    void queueAudioFrames (int count)
+    {
+        const std::lock_guard<std::mutex> lock (processor().audioOutboxLock);
+
+        for (int i = 0; i < count; ++i)
+            processor().audioOutbox.push_back (onePad (11 + i % 8));
+    }
 };
 
-TEST_F (OutputScheduler, IdleWritesNoRateLinesButStillResetsAndTrims)
+TEST_F (AppWindowTick, IdleWritesNoRateLinesButStillTrimsTheLog)
 {
     startWindow();
-    window->audioSentCount = 0;
-    window->mcuSentCount = 0;
-    tick (119);
-    EXPECT_EQ (window->rateTicks, 119);
-    tick();
-    EXPECT_EQ (window->rateTicks, 0);
-    EXPECT_EQ (window->logCheckTicks, 1);
+    tick (AppWindow::ratePeriodTicks);
     EXPECT_EQ (countLines ("RATE in="), 0);
 
     // A log over the cap is trimmed once every 7200 ticks.
@@ -57,26 +60,30 @@ TEST_F (OutputScheduler, IdleWritesNoRateLinesButStillResetsAndTrims)
     EXPECT_GT (getLogFile().getSize(), 524288);
     tick();
     EXPECT_LE (getLogFile().getSize(), 524288);
-    EXPECT_EQ (window->logCheckTicks, 0);
 }
 
-TEST_F (OutputScheduler, RateLineWithOnlyInboundTraffic)
+TEST_F (AppWindowTick, RateLinesCountWhatCameInAndWentOutInEachPeriod)
 {
-    startWindow();
-    window->mcuPort.inboundCount = 5;
-    tick (120);
-    EXPECT_EQ (lines()[lines().size() - 1], "RATE in=5 audio=0 mcu=0 mcu_queue=0 audio_queue=0");
-    EXPECT_EQ (window->mcuPort.inboundCount.load(), 0);
+    auto lp = startWithLaunchpad();
+    auto port = world.addVirtualPort (portName);
+    choosePort (portName);
 
-    window->audioSentCount = 7;
-    window->mcuSentCount = 2;
-    tick (120);
-    EXPECT_EQ (lines()[lines().size() - 1], "RATE in=0 audio=7 mcu=2 mcu_queue=0 audio_queue=0");
-    EXPECT_EQ (window->audioSentCount, 0);
-    EXPECT_EQ (window->mcuSentCount, 0);
+    // Five messages from the DAW, seven frames of audio: one period's worth.
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE (port.input->send ({0xB0, 0x7F, i}));
+
+    queueAudioFrames (7);
+    tick (AppWindow::ratePeriodTicks);
+    EXPECT_EQ (rateLines(), juce::StringArray ("RATE in=5 audio=7 mcu=0 mcu_queue=0 audio_queue=0"));
+
+    // The next period starts from nothing: inbound traffic alone still gives a line.
+    ASSERT_TRUE (port.input->send ({0xB0, 0x7F, 0x00}));
+    tick (AppWindow::ratePeriodTicks);
+    ASSERT_EQ (rateLines().size(), 2);
+    EXPECT_EQ (rateLines()[1], "RATE in=1 audio=0 mcu=0 mcu_queue=0 audio_queue=0");
 }
 
-TEST_F (OutputScheduler, StartingInDawModeSwitchesOnTheFirstTickAfterTheTakeover)
+TEST_F (AppWindowTick, StartingInDawModeSwitchesOnTheFirstTickAfterTheTakeover)
 {
     addLaunchpad ("lp-1");
     rememberDefaultOutput ("lp-1");
@@ -85,24 +92,23 @@ TEST_F (OutputScheduler, StartingInDawModeSwitchesOnTheFirstTickAfterTheTakeover
 
     tick (2);
     EXPECT_EQ (countLines (toDaw), 0);
-    EXPECT_FALSE (window->dawModeActive);
+    EXPECT_FALSE (processor().mcuActive.load());
     tick();
     EXPECT_EQ (countLines (toDaw), 1);
-    EXPECT_TRUE (window->dawModeActive);
     EXPECT_TRUE (processor().mcuActive.load());
     tick (10);
     EXPECT_EQ (countLines (toDaw), 1);
 }
 
-TEST_F (OutputScheduler, StartingInAudioModeWritesNothing)
+TEST_F (AppWindowTick, StartingInAudioModeWritesNothing)
 {
     startWindow();
     tick (10);
     EXPECT_EQ (countLines ("MODE SWITCH"), 0);
-    EXPECT_FALSE (window->dawModeActive);
+    EXPECT_FALSE (processor().mcuActive.load());
 }
 
-TEST_F (OutputScheduler, EmptyPortNameMakesNoOpenAttempt)
+TEST_F (AppWindowTick, EmptyPortNameMakesNoOpenAttempt)
 {
     startWindow();
     setMode (ledra::dawMode);
@@ -114,10 +120,10 @@ TEST_F (OutputScheduler, EmptyPortNameMakesNoOpenAttempt)
 
 // The retry waits for the device lists to change instead of trying (and
 // listing every device, and logging) on every tick.
-TEST_F (OutputScheduler, StoredPortThatCannotOpenIsRetriedWhenTheDevicesChange)
+TEST_F (AppWindowTick, StoredPortThatCannotOpenIsRetriedWhenTheDevicesChange)
 {
+    rememberPortName ("Nowhere");
     startWindow();
-    storePortName ("Nowhere");
     setMode (ledra::dawMode);
     tick();
     EXPECT_EQ (countLines ("MCU port closed: (none)"), 1);
@@ -137,7 +143,7 @@ TEST_F (OutputScheduler, StoredPortThatCannotOpenIsRetriedWhenTheDevicesChange)
     EXPECT_EQ (countLines ("MCU input opened: Nowhere"), 1);
 }
 
-TEST_F (OutputScheduler, SwitchingToAudioWithoutALaunchpad)
+TEST_F (AppWindowTick, SwitchingToAudioWithoutALaunchpad)
 {
     startWindow();
     auto port = openDawPort();
@@ -151,10 +157,9 @@ TEST_F (OutputScheduler, SwitchingToAudioWithoutALaunchpad)
     EXPECT_FALSE (windowHears (*port.input));
     EXPECT_FALSE (processor().mcuActive.load());
     EXPECT_TRUE (processor().fullFrameRequested.load());
-    EXPECT_FALSE (window->dawModeActive);
 }
 
-TEST_F (OutputScheduler, SwitchingToAudioDarkensWhatTheDawPathLit)
+TEST_F (AppWindowTick, SwitchingToAudioDarkensWhatTheDawPathLit)
 {
     const auto launchpad = startWithLaunchpad();
     auto port = openDawPort();
@@ -169,7 +174,7 @@ TEST_F (OutputScheduler, SwitchingToAudioDarkensWhatTheDawPathLit)
 }
 
 // Throwing drivers are explicit test choices: no platform throws on send.
-TEST_F (OutputScheduler, FailedDarkOutIsLoggedAndTheSwitchCompletes)
+TEST_F (AppWindowTick, FailedDarkOutIsLoggedAndTheSwitchCompletes)
 {
     auto launchpad = startWithLaunchpad();
     auto port = openDawPort();
@@ -181,27 +186,16 @@ TEST_F (OutputScheduler, FailedDarkOutIsLoggedAndTheSwitchCompletes)
     EXPECT_NO_THROW (tick());
     EXPECT_EQ (countLines ("ERROR: MIDI send failed during mode switch"), 1);
     EXPECT_FALSE (windowHears (*port.input));
-    EXPECT_FALSE (window->dawModeActive);
+    EXPECT_EQ (countLines (toAudio), 1);
 }
 
-TEST_F (OutputScheduler, DawTickSendsAtMostTwentyAndFillsThePreviewUpright)
+TEST_F (AppWindowTick, DawTickShowsThePreviewUprightAndTheLaunchpadTurned)
 {
     const auto launchpad = startWithLaunchpad();
-    setMode (ledra::dawMode);
-    setParameter (ledra::ParameterIds::orientation, 1.0f);
+    auto port = openDawPort();
+    setParameter (ledra::ParameterIds::orientation, (float) ledra::topToBottom);
+    ASSERT_TRUE (port.input->send ({0xD0, 0x2D})); // strip 2 full
     tick();
-
-    for (int i = 0; i < 25; ++i)
-        window->mcuQueue.push_back (onePad (11 + i % 8));
-
-    window->mcuState.handleMessage (std::array<std::uint8_t, 2> {0xD0, 0x2D}.data(), 2, nowMs.load()); // strip 2 full
-    const int before = launchpad->sendCount.load();
-    const int sentBefore = window->mcuSentCount;
-    window->renderDawTick();
-
-    EXPECT_EQ (launchpad->sendCount.load() - before, 20);
-    EXPECT_EQ (window->mcuQueue.size(), 6u); // 25 + the new frame, 20 sent
-    EXPECT_EQ (window->mcuSentCount - sentBefore, 20);
 
     const auto& preview = processor().dawPreview;
 
@@ -209,20 +203,16 @@ TEST_F (OutputScheduler, DawTickSendsAtMostTwentyAndFillsThePreviewUpright)
         EXPECT_EQ (preview[(size_t) (k * 8 + 2)], ledra::meterRowColours[(size_t) k]) << k;
 
     EXPECT_EQ (preview[7 * 8 + 3], 0);
-    EXPECT_EQ (window->dawFrame.pads[7 * 8 + 5], 0x1F); // the device picture is turned
+
+    // Turned upside down, strip 2 is the sixth column from the left, its top
+    // (red) pad at the bottom row.
+    EXPECT_EQ (launchpad->litPadsInColumn (5), 8) << launchpad->describeGrid();
+    EXPECT_EQ (launchpad->litPadCount(), 8);
+    EXPECT_GT (launchpad->pad (7, 5).red, 0);
+    EXPECT_EQ (launchpad->pad (7, 5).green, 0);
 }
 
-TEST_F (OutputScheduler, DawQueueIsDroppedWithoutALaunchpad)
-{
-    startWindow();
-    setMode (ledra::dawMode);
-    tick();
-    window->mcuQueue.push_back (onePad (11));
-    tick();
-    EXPECT_TRUE (window->mcuQueue.empty());
-}
-
-TEST_F (OutputScheduler, FailedDawSendIsLoggedAndRepaintedWhenSendingWorksAgain)
+TEST_F (AppWindowTick, FailedDawSendIsLoggedAndRepaintedWhenSendingWorksAgain)
 {
     const auto launchpad = startWithLaunchpad();
     auto port = openDawPort();
@@ -235,13 +225,11 @@ TEST_F (OutputScheduler, FailedDawSendIsLoggedAndRepaintedWhenSendingWorksAgain)
     port.input->send ({0xD0, 0x05}); // strip 0 falls to 5 while the driver fails
     port.input->send ({0xD0, 0x19}); // strip 1 at 9
     nowMs = nowMs + 200.0;
-    window->mcuQueue.push_back (onePad (11));
     const int start = lines().size();
     EXPECT_NO_THROW (tick());
     const auto logged = linesSince (start);
     ASSERT_EQ (logged.size(), 1);
     EXPECT_TRUE (logged[0].startsWith (juce::String::fromUTF8 ("ERROR: MIDI send failed in MCU mode \xe2\x80\x94 device may have disconnected (queue depth: ")));
-    EXPECT_TRUE (window->mcuQueue.empty());
 
     // The driver works again: the current picture is sent whole.
     launchpad->throwOnSend = false;

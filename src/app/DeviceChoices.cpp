@@ -1,0 +1,49 @@
+#include "app/DeviceChoices.h"
+
+#include "platform/SettingsFiles.h"
+#include "ui/SettingsPanel.h"
+
+DeviceChoices::DeviceChoices (MidiDevices& devices,
+                              const DeviceWatch& watchToShow,
+                              const McuPort& portToShow,
+                              juce::AudioDeviceManager& manager,
+                              std::function<void (const juce::String&)> opener)
+    : midiDevices (devices),
+      watch (watchToShow),
+      port (portToShow),
+      deviceManager (manager),
+      openPort (std::move (opener)),
+      mcuSettings (openSettingsFile (".mcu")) {}
+
+juce::String DeviceChoices::launchpadIdentifier() const
+{
+    return midiDevices.getDefaultOutputIdentifier();
+}
+
+void DeviceChoices::chooseLaunchpad (const juce::String& identifier)
+{
+    // The window hears of the change from the device layer and takes the device over.
+    midiDevices.setDefaultOutput (identifier);
+}
+
+juce::String DeviceChoices::mcuPortName() const
+{
+    return mcuSettings->getValue (mcuPortNameKey, {});
+}
+
+void DeviceChoices::chooseMcuPort (const juce::String& name)
+{
+    mcuSettings->setValue (mcuPortNameKey, name);
+    mcuSettings->saveIfNeeded();
+    openPort (name);
+}
+
+juce::AudioIODevice* DeviceChoices::audioDevice() const
+{
+    return deviceManager.getCurrentAudioDevice();
+}
+
+void DeviceChoices::openAudioSettings()
+{
+    SettingsPanel::showDialog (deviceManager);
+}
