@@ -242,11 +242,11 @@ void AppWindow::keepHouse()
     const int inbound = mcuPort.inboundCount.exchange (0);
     const auto traffic = launchpadOutput.takeTraffic();
 
-    if (inbound > 0 || traffic.audioSent > 0 || traffic.mcuSent > 0)
+    if (inbound > 0 || traffic.audioSent > 0 || traffic.dawSent > 0)
     {
         juce::String line ("RATE in=");
-        line << inbound << " audio=" << traffic.audioSent << " mcu=" << traffic.mcuSent
-             << " mcu_queue=" << (int) traffic.mcuQueued << " audio_queue=" << (int) traffic.audioQueued;
+        line << inbound << " audio=" << traffic.audioSent << " mcu=" << traffic.dawSent
+             << " mcu_queue=" << (int) traffic.dawQueued << " audio_queue=" << (int) traffic.audioQueued;
         logLine (line);
     }
 

@@ -60,8 +60,8 @@ public:
     /** Messages sent since the last call and what waits, for the rate line. */
     struct Traffic
     {
-        int audioSent = 0, mcuSent = 0;
-        size_t audioQueued = 0, mcuQueued = 0;
+        int audioSent = 0, dawSent = 0;
+        size_t audioQueued = 0, dawQueued = 0;
     };
     Traffic takeTraffic();
 

@@ -14,8 +14,26 @@ namespace ledra
 
 namespace
 {
+    // The header: the title above the left column, the two tabs beside it.
     constexpr int headerWidth = 192;
     constexpr int tabBarHeight = 36;
+    constexpr float titleGap = 2.0f; // between the title's mark and its name
+
+    // The left column: each control under its label, 14 px in from the edges.
+    constexpr int columnMargin = 14;
+    constexpr int columnTop = 51;
+    constexpr int columnWidth = 164;
+    constexpr int labelHeight = 14;
+    constexpr int labelGap = 4;
+    constexpr int controlHeight = 28;
+    constexpr int sectionGap = 8;       // between sections, and the least room above the boost knob
+    constexpr int styleSectionGap = 14; // the style stands a little further from the Launchpad
+    constexpr int monoWidth = 100;
+    constexpr int monoHeight = 40;
+
+    constexpr float labelFontHeight = 12.0f;
+    constexpr float labelKerning = 0.1f;
+    constexpr int editorTimerMs = 16;
 } // namespace
 
 AppEditor::AppEditor (AppProcessor& processorToEdit, DeviceControls& devicesShown)
@@ -85,7 +103,7 @@ AppEditor::AppEditor (AppProcessor& processorToEdit, DeviceControls& devicesShow
     updateTabs();
     showPreview();
     resized();
-    startTimer (16);
+    startTimer (editorTimerMs);
 }
 
 AppEditor::~AppEditor()
@@ -99,7 +117,7 @@ void AppEditor::styleSectionLabel (juce::Label& label, const juce::String& text)
 {
     label.setText (text.toUpperCase(), juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
-    label.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 12.0f).withExtraKerningFactor (0.1f));
+    label.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", labelFontHeight).withExtraKerningFactor (labelKerning));
     label.setColour (juce::Label::textColourId, Palette::muted);
 }
 
@@ -127,21 +145,21 @@ void AppEditor::resized()
         for (int j = 0; j < 4; ++j)
             orientationAreas[(size_t) j] = OrientationSelector::hitArea (j, geometry);
 
-    juce::Rectangle<int> column (14, 51, 164, std::max (0, height - 65));
+    juce::Rectangle<int> column (columnMargin, columnTop, columnWidth, std::max (0, height - columnTop - columnMargin));
 
     const auto pair = [&column] (juce::Component& label, juce::Component& control) {
-        label.setBounds (column.removeFromTop (14));
-        column.removeFromTop (4);
-        control.setBounds (column.removeFromTop (28));
+        label.setBounds (column.removeFromTop (labelHeight));
+        column.removeFromTop (labelGap);
+        control.setBounds (column.removeFromTop (controlHeight));
     };
 
     pair (launchpadLabel, launchpadSelector);
 
     if (appProcessor.intParameter (ParameterIds::mode) != audioMode)
     {
-        column.removeFromTop (8);
+        column.removeFromTop (sectionGap);
         pair (portLabel, portSelector);
-        column.removeFromTop (8);
+        column.removeFromTop (sectionGap);
         warningsArea = column;
         warnings.setArea (warningsArea, lookAndFeel);
         moreHelpArea = warnings.linkArea();
@@ -151,24 +169,27 @@ void AppEditor::resized()
     warningsArea = {};
     warnings.setArea (warningsArea, lookAndFeel);
     moreHelpArea = {};
-    column.removeFromTop (14);
+    column.removeFromTop (styleSectionGap);
     pair (styleLabel, styleSelector);
 
+    // The boost group (its label, the knob and the mono switch) sits in the
+    // middle of the room left above the audio settings button.
     const int knobHeight = boostKnob.getPreferredHeight();
-    const int spacer = std::min (std::max (8, (column.getHeight() - knobHeight - 86) / 2), column.getHeight());
+    const int group = labelHeight + labelGap + knobHeight + monoHeight + controlHeight;
+    const int spacer = std::min (std::max (sectionGap, (column.getHeight() - group) / 2), column.getHeight());
     column.removeFromTop (spacer);
 
-    boostLabel.setBounds (column.removeFromTop (14));
-    column.removeFromTop (4);
+    boostLabel.setBounds (column.removeFromTop (labelHeight));
+    column.removeFromTop (labelGap);
 
     const int knobWidth = boostKnob.getPreferredWidth();
     boostKnob.setBounds (column.getX() + column.getWidth() / 2 - knobWidth / 2, column.getY(), knobWidth, knobHeight);
     column.removeFromTop (std::min (knobHeight, column.getHeight()));
 
-    monoButton.setBounds (column.getX() + (column.getWidth() - 100) / 2, column.getY(), 100, 40);
-    column.removeFromTop (std::min (40, column.getHeight()));
+    monoButton.setBounds (column.getX() + (column.getWidth() - monoWidth) / 2, column.getY(), monoWidth, monoHeight);
+    column.removeFromTop (std::min (monoHeight, column.getHeight()));
 
-    audioSettingsButton.setBounds (column.removeFromBottom (28));
+    audioSettingsButton.setBounds (column.removeFromBottom (controlHeight));
 }
 
 //==============================================================================
@@ -183,16 +204,18 @@ void AppEditor::paint (juce::Graphics& g)
     {
         const juce::String mark ("\\"), name ("Ledra");
         const float markWidth = titleMarkWidth, nameWidth = titleNameWidth;
-        const float x0 = ((float) headerWidth - (markWidth + 2.0f + nameWidth)) / 2.0f;
+        const float x0 = ((float) headerWidth - (markWidth + titleGap + nameWidth)) / 2.0f;
+        const auto titleHeight = (float) tabBarHeight;
         g.setFont (titleFont);
         g.setColour (Palette::accent);
-        g.drawText (mark, juce::Rectangle<float> (x0, 0.0f, markWidth + 1.0f, 36.0f), juce::Justification::centredLeft, false);
+        g.drawText (mark, juce::Rectangle<float> (x0, 0.0f, markWidth + 1.0f, titleHeight), juce::Justification::centredLeft, false);
         g.setColour (Palette::ink);
-        g.drawText (name, juce::Rectangle<float> (x0 + markWidth + 2.0f, 0.0f, nameWidth + 4.0f, 36.0f), juce::Justification::centredLeft, false);
+        g.drawText (name, juce::Rectangle<float> (x0 + markWidth + titleGap, 0.0f, nameWidth + 4.0f, titleHeight), juce::Justification::centredLeft, false);
     }
 
     g.setColour (Palette::rule);
-    g.fillRect (headerWidth, 37, 1, height - 37);
+    // The rule between the left column and the preview starts under the tab bar's rule.
+    g.fillRect (headerWidth, tabBarHeight + 1, 1, height - tabBarHeight - 1);
 
     if (g.clipRegionIntersects (warnings.getArea()))
         warnings.paint (g);
@@ -337,7 +360,7 @@ void AppEditor::updateModeControls (int mode, int style)
     portSelector.setVisible (! audio);
     portLabel.setVisible (! audio);
 
-    const auto font = lookAndFeel.getUIFont (12.0f, 600).withExtraKerningFactor (0.1f);
+    const auto font = lookAndFeel.getUIFont (labelFontHeight, 600).withExtraKerningFactor (labelKerning);
     const auto emphasise = [&font] (juce::Label& label) {
         label.setFont (font);
         label.setColour (juce::Label::textColourId, Palette::accent);

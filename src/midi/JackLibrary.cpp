@@ -15,8 +15,7 @@ const JackLibrary* load()
     static JackLibrary library;
     bool complete = true;
 
-    const auto bind = [&] (auto& function, const char* name)
-    {
+    const auto bind = [&] (auto& function, const char* name) {
         function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (dlsym (handle, name));
         complete = complete && function != nullptr;
     };

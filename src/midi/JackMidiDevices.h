@@ -7,22 +7,18 @@
 #if JUCE_LINUX || JUCE_BSD
 
 /** The program's MIDI devices as JACK MIDI ports, used when a JACK server
-    runs at start. Every MIDI port of another client is a device: the
-    inputs of other programs are outputs here (the Launchpad), their outputs
-    are inputs here (the DAW's Mackie port). A client's ports "<stem> in" and
-    "<stem> out" (or with "_" or "-") are one port pair, listed once under
-    "<client>:<stem>" in both lists: Ledra listens on "… out" and answers on
-    "… in". A port's identifier is its JACK UUID and how many times a
-    connection to it was lost: JACK may give a port registered again (a
-    device replugged, a DAW restarted) its old UUID, but never its
-    connections, so a lost connection makes it a new device.
+    runs at start. Every MIDI port of another client is a device (see
+    JackPortList): the inputs of other programs are outputs here (the
+    Launchpad), their outputs are inputs here (the DAW's Mackie port); a
+    port pair of a DAW is one device, on which Ledra listens on "… out" and
+    answers on "… in".
 
-    Sending writes into a lock-free ring that JACK's process thread empties;
-    what arrives is put in another ring there and delivered on a thread of
-    this layer's own. Messages too large for a ring, or that find it full,
-    are dropped and counted in the log. A server that stops takes every
-    device with it (one line in the log); they are listed again when a
-    server runs again. */
+    It is made of one part per job: JackClient keeps the connection to the
+    server, JackMidiPorts this client's ports and what crosses them,
+    JackPortList the other clients' ports. Messages that cannot cross are
+    dropped and counted in the log. A server that stops takes every device
+    with it (one line in the log); they are listed again when a server runs
+    again. */
 class JackMidiDevices : public MidiDevices
 {
 public:

@@ -18,6 +18,15 @@ namespace
         return {id, 1};
     }
 
+    // Bounce (the sensitivity parameter) narrows the display range below its
+    // top: 44 dB at its lowest setting, 80, and 0.43 dB less for each step
+    // above (35.4 dB at the default 100, 3.15 dB at 175), so quieter sounds
+    // drop out and each dB moves the meter further.
+    constexpr float rangeTopDb = 12.0f;
+    constexpr float lowestBounce = 80.0f;
+    constexpr float widestRangeDb = 44.0f;
+    constexpr float rangeDbPerBounceStep = 0.43f;
+
     float rawValue (const std::atomic<float>* value, float fallback) noexcept
     {
         return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
@@ -200,8 +209,8 @@ void AppProcessor::refreshParameters() noexcept
 
     if (sensitivity != cachedSensitivity)
     {
-        meter.floorDb.store (12.0f - (44.0f - (sensitivity - 80.0f) * 0.43f));
-        meter.topDb.store (12.0f);
+        meter.floorDb.store (rangeTopDb - (widestRangeDb - (sensitivity - lowestBounce) * rangeDbPerBounceStep));
+        meter.topDb.store (rangeTopDb);
         cachedSensitivity = sensitivity;
     }
 }

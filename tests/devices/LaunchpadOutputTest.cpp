@@ -131,8 +131,8 @@ TEST_F (LaunchpadOutputTest, WithoutALaunchpadNothingIsSentOrCounted)
 
     EXPECT_EQ (other->sendCount.load(), 0);
     const auto traffic = output->takeTraffic();
-    EXPECT_EQ (traffic.audioSent + traffic.mcuSent, 0);
-    EXPECT_EQ (traffic.audioQueued + traffic.mcuQueued, 0u) << "nothing waits for a device that is not there";
+    EXPECT_EQ (traffic.audioSent + traffic.dawSent, 0);
+    EXPECT_EQ (traffic.audioQueued + traffic.dawQueued, 0u) << "nothing waits for a device that is not there";
     EXPECT_TRUE (lines().isEmpty());
 }
 
@@ -184,7 +184,7 @@ TEST_F (LaunchpadOutputTest, DawPictureChangesAreQueuedAndSent)
     const int sends = lp->sendCount.load();
     EXPECT_TRUE (output->sendDaw (picture));
     EXPECT_EQ (lp->sendCount.load(), sends);
-    EXPECT_GT (output->takeTraffic().mcuSent, 0);
+    EXPECT_GT (output->takeTraffic().dawSent, 0);
 }
 
 // A throwing driver is an explicit test choice: no platform throws on send.
@@ -218,8 +218,8 @@ TEST_F (LaunchpadOutputTest, AFailedSendDropsTheQueueAndSaysHowDeepItWas)
 
         EXPECT_EQ (linesSince (start), juce::StringArray (c.line + (audio ? "7)" : "1)")));
         const auto traffic = output->takeTraffic();
-        EXPECT_EQ (traffic.audioSent + traffic.mcuSent, 0) << "nothing counts as sent";
-        EXPECT_EQ (traffic.audioQueued + traffic.mcuQueued, 0u) << "the queue is dropped";
+        EXPECT_EQ (traffic.audioSent + traffic.dawSent, 0) << "nothing counts as sent";
+        EXPECT_EQ (traffic.audioQueued + traffic.dawQueued, 0u) << "the queue is dropped";
 
         // The driver works again: what comes next goes out.
         lp->throwOnSend = false;
