@@ -1,17 +1,11 @@
+#include "LaunchpadMessages.h"
 #include "WindowFixture.h"
 
 #include <thread>
 
 namespace
 {
-/** A lighting message for one pad, as the audio path produces. */
-ledra::PendingMidiMessage onePad (int note, int red)
-{
-    const juce::uint8 bytes[] = {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03, 0x03, (juce::uint8) note, (juce::uint8) red, 0, 0, 0xF7};
-    ledra::PendingMidiMessage message;
-    message.store (bytes, (int) sizeof (bytes));
-    return message;
-}
+using testmsg::onePad;
 
 using Colour = sim::Launchpad::Colour;
 } // namespace

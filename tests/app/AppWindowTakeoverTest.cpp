@@ -1,19 +1,10 @@
+#include "LaunchpadMessages.h"
 #include "WindowFixture.h"
 #include "grid/LaunchpadProtocol.h"
 
 namespace
 {
-/** Messages of a device equal to a given message. */
-int countEqual (const std::vector<juce::MidiMessage>& messages, const juce::MidiMessage& wanted)
-{
-    int count = 0;
-
-    for (const auto& m : messages)
-        if (m.getRawDataSize() == wanted.getRawDataSize() && std::memcmp (m.getRawData(), wanted.getRawData(), (size_t) m.getRawDataSize()) == 0)
-            ++count;
-
-    return count;
-}
+using testmsg::countEqual;
 
 juce::StringArray strings (std::initializer_list<juce::String> items)
 {
@@ -67,10 +58,8 @@ TEST_F (AppWindowTakeover, NoFrameAndNoStatisticsDuringTheTwoTakeoverTicks)
     startWindow();
     {
         // An audio frame waiting: one pad.
-        const juce::uint8 bytes[] = {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03, 0x03, 55, 10, 0, 0, 0xF7};
         const std::lock_guard<std::mutex> lock (processor().audioOutboxLock);
-        processor().audioOutbox.push_back ({});
-        processor().audioOutbox.back().store (bytes, (int) sizeof (bytes));
+        processor().audioOutbox.push_back (testmsg::onePad (55, 10));
     }
 
     const int before = lp->sendCount.load();

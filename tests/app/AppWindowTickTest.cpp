@@ -1,17 +1,12 @@
+#include "LaunchpadMessages.h"
 #include "WindowFixture.h"
 #include "grid/LaunchpadProtocol.h"
 
 namespace
 {
-const juce::String portName = "LoopBe Internal MIDI";
+using testmsg::onePad;
 
-ledra::PendingMidiMessage onePad (int note)
-{
-    const juce::uint8 bytes[] = {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03, 0x03, (juce::uint8) note, 5, 5, 5, 0xF7};
-    ledra::PendingMidiMessage message;
-    message.store (bytes, (int) sizeof (bytes));
-    return message;
-}
+const juce::String portName = "LoopBe Internal MIDI";
 
 const juce::String toDaw = juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 DAW");
 const juce::String toAudio = juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 Audio");
@@ -36,7 +31,7 @@ protected:
         const std::lock_guard<std::mutex> lock (processor().audioOutboxLock);
 
         for (int i = 0; i < count; ++i)
-            processor().audioOutbox.push_back (onePad (11 + i % 8));
+            processor().audioOutbox.push_back (onePad (11 + i % 8, 5, 5, 5));
     }
 };
 

@@ -1,30 +1,14 @@
 // What reaches the Launchpad, tick by tick, judged by the device model: its
 // mode, its pads and the messages it took.
 #include "devices/LaunchpadOutput.h"
+#include "LaunchpadMessages.h"
 #include "WindowFixture.h"
 #include "grid/LaunchpadProtocol.h"
 
 namespace
 {
-/** A lighting message for one pad, in red, as the audio path produces. */
-ledra::PendingMidiMessage onePad (int note, int red)
-{
-    const juce::uint8 bytes[] = {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03, 0x03, (juce::uint8) note, (juce::uint8) red, 0, 0, 0xF7};
-    ledra::PendingMidiMessage message;
-    message.store (bytes, (int) sizeof (bytes));
-    return message;
-}
-
-int countEqual (const std::vector<juce::MidiMessage>& messages, const juce::MidiMessage& wanted)
-{
-    int count = 0;
-
-    for (const auto& m : messages)
-        if (m.getRawDataSize() == wanted.getRawDataSize() && std::memcmp (m.getRawData(), wanted.getRawData(), (size_t) m.getRawDataSize()) == 0)
-            ++count;
-
-    return count;
-}
+using testmsg::countEqual;
+using testmsg::onePad;
 
 const juce::String audioFailure = juce::String::fromUTF8 ("ERROR: MIDI send failed in audio mode \xe2\x80\x94 device may have disconnected (queue depth: ");
 const juce::String dawFailure = juce::String::fromUTF8 ("ERROR: MIDI send failed in MCU mode \xe2\x80\x94 device may have disconnected (queue depth: ");
