@@ -25,6 +25,8 @@
  *   play | stop             transport
  *   record:on|off           recording (FL flashes armed strips)
  *   await:answer[:SECONDS]  until the host has what it asks for (default 10 s)
+ *   await:go[:SECONDS]      until SIGUSR1 (default 60 s): a test lets the
+ *                           scenario start once the surface is ready
  *
  * Lines, times in seconds of the server's frame clock:
  *   ready profile=<p> port_out=<port> port_in=<port> rate=<Hz>
@@ -967,7 +969,8 @@ typedef enum
     S_PLAY,
     S_STOP,
     S_RECORD,
-    S_AWAIT
+    S_AWAIT,
+    S_GO
 } step_type;
 
 typedef struct
@@ -1046,10 +1049,11 @@ static int parse_step (const char* text, step* st)
         return fields == 1 ? 0 : -1;
     }
 
-    if (strcmp (verb, "await") == 0 && fields >= 2 && strcmp (field[1], "answer") == 0)
+    if (strcmp (verb, "await") == 0 && fields >= 2
+        && (strcmp (field[1], "answer") == 0 || strcmp (field[1], "go") == 0))
     {
-        st->type = S_AWAIT;
-        st->seconds = fields > 2 ? atof (field[2]) : 10.0;
+        st->type = field[1][0] == 'a' ? S_AWAIT : S_GO;
+        st->seconds = fields > 2 ? atof (field[2]) : st->type == S_AWAIT ? 10.0 : 60.0;
         return 0;
     }
 
@@ -1110,6 +1114,14 @@ static int host_satisfied (void)
     }
 }
 
+static volatile sig_atomic_t go;
+
+static void on_go_signal (int signal_number)
+{
+    (void) signal_number;
+    go = 1;
+}
+
 static int current_step;
 static double step_until_ms; /* the running wait, steady or await ends here */
 static double step_started_ms;
@@ -1124,9 +1136,9 @@ static void run_scenario (double now_ms)
 
         if (step_running)
         {
-            if (st->type == S_AWAIT)
+            if (st->type == S_AWAIT || st->type == S_GO)
             {
-                if (host_satisfied())
+                if (st->type == S_AWAIT ? host_satisfied() : go)
                     printf ("%.4f await done after %.0f ms\n", now(), now_ms - step_started_ms);
                 else if (now_ms < step_until_ms)
                     return;
@@ -1184,9 +1196,10 @@ static void run_scenario (double now_ms)
             case S_PLAY: set_transport (1); break;
             case S_STOP: set_transport (0); break;
             case S_AWAIT: break;
+            case S_GO: break;
         }
 
-        if (st->type == S_WAIT || st->type == S_STEADY || st->type == S_AWAIT)
+        if (st->type == S_WAIT || st->type == S_STEADY || st->type == S_AWAIT || st->type == S_GO)
         {
             step_running = 1;
             continue;
@@ -1327,6 +1340,7 @@ int main (int argc, char** argv)
     }
 
     jt_handle_quit_signals();
+    jt_handle_signal (SIGUSR1, on_go_signal);
     rate = jack_get_sample_rate (client);
     printf ("ready profile=%s port_out=%s port_in=%s rate=%u\n", profiles[profile].name, jack_port_name (out_port),
             jack_port_name (in_port), rate);
