@@ -39,6 +39,7 @@
  *   <t> sent overload strip=S on|off
  *   <t> sent arm strip=S on|off|flash
  *   <t> sent <kind> bytes=<hex>                    everything else, with --all
+ *   <t> received <hex>                             a button, fader, V-Pot or jog message it reads
  *   <t> unparsed <hex>                             a surface message the host would not understand
  *   <t> step N <text> | await done after <ms> ms | await timed out | scenario done
  *   summary ...                                    on SIGINT/SIGTERM, see print_summary */
@@ -948,6 +949,9 @@ static void take_from_surface (const uint8_t* d, size_t n)
     if (is_surface_control (d, n))
     {
         ++understood_count;
+        printf ("%.4f received ", now());
+        print_hex (d, n);
+        putchar ('\n');
         return;
     }
 
