@@ -58,7 +58,7 @@ enum
     STRIPS = 8,
     MAX_STEPS = 256,
     MAX_MESSAGE = 512,
-    MAX_PENDING = 256
+    MAX_PENDING = 4096
 };
 
 #define SILENCE_DB (-150.0) /* what REAPER's VAL2DB gives for 0 */

@@ -170,9 +170,9 @@ fall=$(grid_between "$t_burst" "$t_end" | awk -v t0="$t_burst" '
 read -r peak t_peak middles fall_time rose <<<"$fall"
 # the host's own last non-zero level for strip 1 (Ardour's meter falls by itself)
 host_fall=$(awk -v a="$t_burst" '$1 >= a && $2 == "sent" && $4 == "strip=1" && $5 != "level=0" { last = $1 }
-              END { printf "%.2f", last > 0 ? last - a : 0 }' "$host_log")
-measured "burst: peak ${peak} pads, ${middles} counts between peak and dark, dark ${fall_time} s after the peak (host sent levels for ${host_fall} s); column 1: $(timeline 1 "$t_burst" "$t_end")"
-limit=$(awk -v h="$host_fall" 'BEGIN { l = h + 1.0; printf "%.2f", l > 4.5 ? l : 4.5 }')
+              END { printf "%.2f", (last > 0 ? last - a : 0) }' "$host_log")
+measured "burst: peak ${peak} pads, ${middles} counts between peak and dark, dark ${fall_time} s after the peak (host sent levels for ${host_fall} s, watched for $(awk -v a="$t_burst" -v b="$t_end" 'BEGIN { printf "%.1f", b - a }') s); column 1: $(timeline 1 "$t_burst" "$t_end")"
+limit=$(awk -v h="$host_fall" 'BEGIN { l = h + 1.0; printf "%.2f", (l > 4.5 ? l : 4.5) }')
 status=0 && awk -v p="$peak" -v m="$middles" -v f="$fall_time" -v l="$limit" -v r="$rose" \
   'BEGIN { exit !(p > 0 && m >= 2 && f != "never" && f >= 1.0 && f <= l && r == "no-rise") }' || status=1
 check $status "a single peak falls by itself through several pad counts to dark in 1 to ${limit} s"
