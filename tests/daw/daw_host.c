@@ -32,7 +32,7 @@
  *   ready profile=<p> port_out=<port> port_in=<port> rate=<Hz>
  *   <t> connected | disconnected
  *   <t> session start
- *   <t> asked <question> id=<hex> [expects=none]
+ *   <t> asked <question> [expects=none] at=<ms since the session start> bytes=<hex>
  *   <t> answered <question> after <ms> ms bytes=<hex>
  *   <t> answered-again <question> bytes=<hex>      a reply no request was waiting for
  *   <t> sent meter strip=S level=L
@@ -100,10 +100,12 @@ static jack_port_t* in_port;
 static jack_event_queue in_queue;
 static jack_ringbuffer_t* out_ring;
 static jack_nframes_t rate;
+static volatile unsigned long cycles; /* process cycles run, written by the process thread */
 
 static int process (jack_nframes_t frames, void* arg)
 {
     (void) arg;
+    ++cycles;
     jeq_push_port (&in_queue, jack_port_get_buffer (in_port, frames), jack_last_frame_time (client));
 
     void* out = jack_port_get_buffer (out_port, frames);
@@ -253,6 +255,8 @@ static void send_lcd (int offset, const char* text)
 
 /* ---- questions the host asks, and the replies it takes ---- */
 
+static double session_ms; /* clock_ms at the session start */
+
 typedef struct
 {
     const char* name;
@@ -290,7 +294,9 @@ static void ask (question* q, int device)
     if (q->expects_answer && q->pending_count < MAX_PENDING)
         q->pending[q->pending_count++] = clock_ms();
 
-    printf ("%.4f asked %s%s bytes=", now(), q->name, q->expects_answer ? "" : " expects=none");
+    /* at= is the host's own clock: a busy JACK server's frame clock can run behind */
+    printf ("%.4f asked %s%s at=%.0f bytes=", now(), q->name, q->expects_answer ? "" : " expects=none",
+            clock_ms() - session_ms);
     print_hex (bytes, size);
     putchar ('\n');
 }
@@ -321,7 +327,6 @@ static void take_answer (question* q, const uint8_t* data, size_t size)
 
 static int session_started;
 static int active; /* the host has what it needs and sends its traffic */
-static double session_ms;
 static double next_tick_ms;
 static int rolling, recording;
 static int armed[STRIPS];
@@ -1350,6 +1355,7 @@ int main (int argc, char** argv)
             jack_port_name (in_port), rate);
 
     int connected = 0;
+    unsigned long connected_cycle = 0;
     static uint8_t data[JEQ_MAX_EVENT];
     jeq_header header;
 
@@ -1362,11 +1368,9 @@ int main (int argc, char** argv)
             connected = both;
             printf ("%.4f %s\n", now(), both ? "connected" : "disconnected");
 
-            if (both && ! session_started)
-            {
-                start_session();
-            }
-            else if (both && (profile == ARDOUR || profile == ARDOUR_MC))
+            connected_cycle = cycles;
+
+            if (both && session_started && (profile == ARDOUR || profile == ARDOUR_MC))
             {
                 /* Ardour asks again on every new connection (NOTES: 104-120 ms) */
                 active = 0;
@@ -1377,6 +1381,11 @@ int main (int argc, char** argv)
                     go_active();
             }
         }
+
+        /* a new connection carries data only once the server's graph has it:
+           the session starts a few cycles later, so nothing of it is lost */
+        if (connected && ! session_started && cycles - connected_cycle >= 3)
+            start_session();
 
         while (jeq_pop (&in_queue, &header, data))
             take_from_surface (data, header.size);
