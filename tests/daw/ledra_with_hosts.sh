@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Ledra, the real program, as the Mackie Control surface of one modelled host
+# (daw-host) on a private JACK server, with the Launchpad stand-in:
+#   ledra_with_hosts.sh LEDRA SETTINGS-TOOL DAW-TOOLS-DIR ardour|reaper|live|bitwig|fl|cakewalk
+# Set up as a user leaves it (DAW mode, the host's port, the stand-in), Ledra
+# must answer each of the host's questions once per request, show a record-arm
+# pad, show a steady signal steadily (no drop and rise back while the host
+# keeps sending one level), let a single peak fall by itself through several
+# pad counts to dark in about 1 to 4 s (longer only while the host itself
+# still sends a level), and send nothing the stand-in or the host cannot read.
+# Every check is reported (a "measured" line each); the run fails if any failed.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+source "$here/../scripts/program_window.sh"
+
+(($# == 4)) || fail "usage: $0 LEDRA SETTINGS-TOOL DAW-TOOLS-DIR PROFILE"
+ledra=$1 settings_tool=$2 tools=$3 profile=$4
+[[ -x "$ledra" && -x "$settings_tool" ]] || fail "no program or settings tool"
+for tool in daw-host lp-standin; do [[ -x "$tools/$tool" ]] || fail "no $tools/$tool"; done
+
+# The questions each host waits on, and whether it keeps sending a steady level
+# (Bitwig's DrivenByMoss sends a meter only when it changed).
+case $profile in
+  ardour) questions=device-query keeps_sending=1 ;;
+  live) questions=version keeps_sending=1 ;;
+  cakewalk) questions=serial keeps_sending=1 ;;
+  reaper | fl) questions= keeps_sending=1 ;;
+  bitwig) questions= keeps_sending=0 ;;
+  *) fail "unknown profile '$profile'" ;;
+esac
+
+work=$(mktemp -d /tmp/ledra-hosts.XXXXXX)
+cleanup() {
+  stop_all
+  if [[ "${LEDRA_KEEP:-0}" == 1 ]]; then echo "logs kept in $work" >&2; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+start_jack "hosts-$$-$RANDOM" "$work/jackd.log"
+launchpad_log=$work/launchpad.log host_log=$work/host.log
+start_bg "$launchpad_log" "$tools/lp-standin" --name lp-standin --port midi_in
+launchpad_pid=$last_pid
+wait_for_line "$launchpad_log" '^ready ' 20 "$launchpad_pid" >/dev/null || fail "the Launchpad stand-in did not start"
+
+# Strips 0-2 have tracks: 2 is armed and disarmed, 0 gets a steady -6 dBFS,
+# then 1 a single -3 dBFS peak. The scenario starts once Ledra holds the
+# Launchpad; a host that asks first gets up to 10 s for the answer.
+scenario="await:go:120"
+[[ -n "$questions" ]] && scenario+=" await:answer:10"
+scenario+=" arm:2:on wait:1.5 arm:2:off wait:1.5 steady:0:-6:4 burst:1:-3 wait:6"
+start_bg "$host_log" "$tools/daw-host" --profile "$profile" --name daw-host --tracks 3 --scenario "$scenario"
+host_pid=$last_pid
+wait_for_line "$host_log" '^ready ' 20 "$host_pid" >/dev/null || fail "daw-host did not start"
+
+home=$work/home
+mkdir -p "$home"
+HOME=$home "$settings_tool" --mode daw --mcu-port "daw-host:mackie control" --launchpad "lp-standin:midi_in" \
+  || fail "cannot write Ledra's settings"
+ledra_log="$home/.config/Ledra Launchpad Mini MK3/Ledra Launchpad Mini MK3.log"
+start_bg "$work/ledra.out" env HOME="$home" "$ledra"
+ledra_pid=$last_pid
+
+explain() {
+  echo "--- the host" >&2
+  grep -v -E ' sent (meter|timecode) ' "$host_log" | tail -n 15 >&2
+  echo "--- the Launchpad stand-in" >&2
+  tail -n 8 "$launchpad_log" | cut -c1-160 >&2
+  echo "--- Ledra's log" >&2
+  grep -v -E 'PROBE|RATE' "$ledra_log" 2>/dev/null | tail -n 15 >&2
+}
+need() { # file regex seconds what
+  wait_for_line "$1" "$2" "$3" >/dev/null || { explain; fail "$4"; }
+}
+need "$ledra_log" 'MCU input opened: daw-host:mackie control' 30 "Ledra did not open the host's port"
+need "$ledra_log" 'MCU output opened: daw-host:mackie control' 30 "Ledra did not open the host's answer port"
+need "$launchpad_log" ' took layout .*mode=programmer' 30 "the Launchpad was not taken over"
+need "$host_log" ' session start$' 30 "the host's ports were not connected"
+kill -USR1 "$host_pid"
+need "$host_log" ' scenario done$' 90 "the scenario did not finish"
+
+# Closed as a user closes it, then the summaries.
+if window=$(program_window "$ledra_pid"); then
+  wmctrl -i -c "$window" || true
+  timeout 20 tail --pid="$ledra_pid" -f /dev/null || note "Ledra did not quit after its window was closed"
+fi
+stop_pid "$ledra_pid"
+stop_pid "$host_pid"
+stop_pid "$launchpad_pid"
+
+failures=0
+measured() { echo "measured ($profile): $*"; }
+check() { # condition-status what
+  if [[ $1 == 0 ]]; then echo "ok ($profile): $2"; else echo "FAILED ($profile): $2"; failures=$((failures + 1)); fi
+}
+
+step_time() { # text of a step: the time its line was printed
+  awk -v s="$1" '$2 == "step" && $4 == s { print $1; exit }' "$host_log"
+}
+t_arm_on=$(step_time arm:2:on) t_arm_off=$(step_time arm:2:off)
+t_steady=$(step_time steady:0:-6:4) t_burst=$(step_time burst:1:-3)
+t_end=$(awk '$2 == "scenario" { print $1; exit }' "$host_log")
+
+# The grid over time: "<time> <lit pads per column 0..7> <column 2 top to bottom>"
+# from every picture the stand-in reported (its rows run top to bottom).
+awk '/ took (lighting|layout) / && / lit=[.#\/]+ / {
+       match($0, / lit=[.#\/]+ /); lit = substr($0, RSTART + 5, RLENGTH - 6)
+       line = $1; col2 = ""
+       for (c = 0; c < 8; ++c) {
+         n = 0
+         for (r = 0; r < 8; ++r) if (substr(lit, r * 9 + c + 1, 1) == "#") ++n
+         line = line " " n
+       }
+       for (r = 0; r < 8; ++r) col2 = col2 substr(lit, r * 9 + 3, 1)
+       print line, col2
+     }' "$launchpad_log" >"$work/grid.txt"
+grid_between() { awk -v a="$1" -v b="$2" '$1 >= a && $1 < b' "$work/grid.txt"; }
+timeline() { # column from to: "count@seconds-after-from ..."
+  grid_between "$2" "$3" | awk -v c="$1" -v t0="$2" '{ v = $(c + 2); if (NR == 1 || v != last) printf "%d@%.2f ", v, $1 - t0; last = v }'
+}
+
+# --- questions: each request answered exactly once
+for q in $questions; do
+  summary=$(grep "^summary question=$q " "$host_log" || echo "none")
+  answered=$(grep -m1 -oE " answered $q after [0-9]+ ms" "$host_log" | grep -oE '[0-9]+ ms' || echo "never")
+  measured "question $q: $(grep -oE 'asked=[0-9]+ answered=[0-9]+ unanswered=[0-9]+ again=[0-9]+' <<<"$summary"), first answer after $answered"
+  status=0 && [[ "$summary" == *" once_per_request=yes"* ]] || status=1
+  check $status "the host's $q question answered once per request"
+done
+
+# --- record arm: the armed strip shows only its bottom pad, then goes dark
+armed=$(grid_between "$t_arm_on" "$t_arm_off" | awk '$10 == ".......#" { print $1; exit }')
+disarmed=$(grid_between "$t_arm_off" "$t_steady" | awk '$10 == "........" { print $1; exit }')
+measured "arm pad: column 2 $(grid_between "$t_arm_on" "$t_steady" | awk '{ if ($10 != l) printf "%s@%.2f ", $10, $1 - t0; l = $10 }' t0="$t_arm_on")"
+status=0 && [[ -n "$armed" && -n "$disarmed" ]] || status=1
+check $status "the armed strip shows its arm pad, and loses it when disarmed"
+
+# --- steady: the level the host sent, shown without a drop and rise back
+level=$(awk -v a="$t_steady" -v b="$t_burst" '$1 >= a && $1 < b && $2 == "sent" && $4 == "strip=0" { sub("level=", "", $5); n[$5]++ }
+          END { for (l in n) if (n[l] > best) { best = n[l]; pick = l } print pick }' "$host_log")
+if [[ -z "$level" ]]; then
+  measured "steady: the host sent no meter for strip 0"
+  check 1 "a steady signal shows steadily"
+else
+  # pads lit per level: the DAW level table's top lit index {8,7,6,5,4,3,3,2,2,2,1,1,0,0}
+  pads=$(awk -v l="$level" 'BEGIN { split("8 7 6 5 4 3 3 2 2 2 1 1 0 0", top, " "); print 8 - top[l + 1] }')
+  measured "steady: host level $level (${pads} pads), column 0: $(timeline 0 "$t_steady" "$t_burst")"
+  verdict=$(grid_between "$t_steady" "$t_burst" | awk -v p="$pads" -v keep="$keeps_sending" '
+    { v = $2 }
+    !reached && v == p { reached = 1; fell = 0; last = v; next }
+    reached { if (keep && v != p) bad = "changed to " v; if (v < last) fell = 1; else if (v > last && fell) bad = "dropped and rose back"; last = v }
+    END { if (!reached) print "never showed " p " pads"; else if (bad != "") print bad; else print "ok" }')
+  status=0 && [[ $verdict == ok ]] || status=1
+  check $status "a steady signal shows its ${pads} pads steadily ($verdict)"
+fi
+
+# --- burst: a single peak falls by itself through several counts to dark
+fall=$(grid_between "$t_burst" "$t_end" | awk -v t0="$t_burst" '
+  { v = $3; t = $1 - t0 }
+  !peaked && v > 0 && t <= 1.0 { if (v > peak) { peak = v; tp = t } }
+  !peaked && peak > 0 && (v < peak || t > 1.0) { peaked = 1 }
+  peaked && !dark {
+    if (v > last && last < peak) rose = 1
+    if (v > 0 && v < peak) mid[v] = 1
+    if (v == 0) { dark = 1; td = t }
+  }
+  { last = v }
+  END { n = 0; for (m in mid) ++n
+        printf "%d %.2f %d %s %s\n", peak, tp, n, dark ? sprintf("%.2f", td - tp) : "never", rose ? "rose" : "no-rise" }')
+read -r peak t_peak middles fall_time rose <<<"$fall"
+# the host's own last non-zero level for strip 1 (Ardour's meter falls by itself)
+host_fall=$(awk -v a="$t_burst" '$1 >= a && $2 == "sent" && $4 == "strip=1" && $5 != "level=0" { last = $1 }
+              END { printf "%.2f", (last > 0 ? last - a : 0) }' "$host_log")
+measured "burst: peak ${peak} pads, ${middles} counts between peak and dark, dark ${fall_time} s after the peak (host sent levels for ${host_fall} s, watched for $(awk -v a="$t_burst" -v b="$t_end" 'BEGIN { printf "%.1f", b - a }') s); column 1: $(timeline 1 "$t_burst" "$t_end")"
+limit=$(awk -v h="$host_fall" 'BEGIN { l = h + 1.0; printf "%.2f", (l > 4.5 ? l : 4.5) }')
+status=0 && awk -v p="$peak" -v m="$middles" -v f="$fall_time" -v l="$limit" -v r="$rose" \
+  'BEGIN { exit !(p > 0 && m >= 2 && f != "never" && f >= 1.0 && f <= l && r == "no-rise") }' || status=1
+check $status "a single peak falls by itself through several pad counts to dark in 1 to ${limit} s"
+
+# --- nothing unparsed on either side
+lp_summary=$(grep -m1 '^summary ' "$launchpad_log" || echo "none")
+host_summary=$(grep -m1 '^summary profile=' "$host_log" || echo "none")
+measured "stand-in: $(grep -oE 'unparsed=[0-9]+ live_lighting=[0-9]+' <<<"$lp_summary"); host: $(grep -oE 'unparsed=[0-9]+' <<<"$host_summary")"
+status=0 && [[ "$lp_summary" == *" unparsed=0 "* && "$host_summary" == *" unparsed=0 "* ]] || status=1
+check $status "nothing the Launchpad or the host could not read"
+if grep -q 'FATAL CRASH' "$ledra_log"; then check 1 "no crash report"; fi
+
+((failures == 0)) || { explain; fail "$failures checks failed with the $profile model"; }
+echo "ledra with the $profile model ok"
