@@ -360,6 +360,8 @@ void AppWindow::devicesChecked (bool afterSleep)
     if (mcuPort.isOpen() && ! MidiDeviceLists::contains (lists.inputs(), mcuPort.input->getDeviceInfo()))
         closeMcuPort();
 
+    mcuPort.followConnection();
+
     if (dawModeActive && ! mcuPort.isOpen() && mcuRetryGeneration != lists.generation())
     {
         mcuRetryGeneration = lists.generation();

@@ -4,7 +4,7 @@
 #include "ui/SettingsPanel.h"
 
 DeviceChoices::DeviceChoices (MidiDevices& devices,
-                              const DeviceWatch& watchToShow,
+                              DeviceWatch& watchToShow,
                               const McuPort& portToShow,
                               juce::AudioDeviceManager& manager,
                               std::function<void (const juce::String&)> opener)
@@ -22,6 +22,10 @@ juce::String DeviceChoices::launchpadIdentifier() const
 
 void DeviceChoices::chooseLaunchpad (const juce::String& identifier)
 {
+    // Chosen again after another program disconnected it: connected again.
+    if (watch.takeLaunchpadAgain (identifier))
+        return;
+
     // The window hears of the change from the device layer and takes the device over.
     midiDevices.setDefaultOutput (identifier);
 }

@@ -19,7 +19,7 @@ class DeviceChoices : public ledra::DeviceControls
 public:
     /** openPort opens the DAW's port of a name (or closes it, for none). */
     DeviceChoices (MidiDevices& devices,
-                   const DeviceWatch& watch,
+                   DeviceWatch& watch,
                    const McuPort& port,
                    juce::AudioDeviceManager& deviceManager,
                    std::function<void (const juce::String&)> openPort);
@@ -38,7 +38,7 @@ public:
 
 private:
     MidiDevices& midiDevices;
-    const DeviceWatch& watch;
+    DeviceWatch& watch;
     const McuPort& port;
     juce::AudioDeviceManager& deviceManager;
     std::function<void (const juce::String&)> openPort;

@@ -45,11 +45,51 @@ void DeviceWatch::tick (double nowMs, double suspendedMs)
             onLaunchpadLost();
     }
 
+    followLaunchpadConnection();
+
     if (changed || afterPause)
         bringLaunchpadBack();
 
     if (onChecked)
         onChecked (afterPause);
+}
+
+void DeviceWatch::followLaunchpadConnection()
+{
+    // Another program's decision (a patchbay, a session manager): not fought.
+    if (launchpad.checkDisconnected())
+    {
+        logLine ("Launchpad disconnected by another program: " + launchpad.getDevice().name);
+
+        if (onLaunchpadLost)
+            onLaunchpadLost();
+    }
+    else if (launchpad.checkReconnected())
+    {
+        logLine ("Launchpad connected again: " + launchpad.getDevice().name);
+
+        if (auto* output = launchpad.output(); output != nullptr && onLaunchpadBack)
+            onLaunchpadBack (*output);
+    }
+}
+
+bool DeviceWatch::takeLaunchpadAgain (const juce::String& identifier)
+{
+    if (launchpad.getState() != LaunchpadPresence::State::disconnected || identifier != launchpad.getDevice().identifier)
+        return false;
+
+    const auto device = launchpad.getDevice();
+
+    // Through none: the same identifier chosen again would change nothing.
+    if (! launchpad.reselect (device))
+        return true;
+
+    logLine ("Launchpad chosen again: " + device.name);
+
+    if (auto* output = launchpad.output(); output != nullptr && onLaunchpadBack)
+        onLaunchpadBack (*output);
+
+    return true;
 }
 
 void DeviceWatch::bringLaunchpadBack()

@@ -38,11 +38,16 @@ public:
         computer has spent suspended (below zero: unknown), in milliseconds. */
     void tick (double nowMs, double suspendedMs);
 
+    /** The musician chose the Launchpad that another program disconnected:
+        it is connected and taken over again. False when it is not that one. */
+    bool takeLaunchpadAgain (const juce::String& identifier);
+
     MidiDeviceLists lists;
     LaunchpadPresence launchpad;
 
 private:
     void bringLaunchpadBack();
+    void followLaunchpadConnection();
 
     int ticksSinceCheck = 0;
     bool sleptSince (double nowMs, double suspendedMs);

@@ -1,6 +1,7 @@
 #include "devices/LaunchpadPresence.h"
 
 #include "midi/MidiDeviceLists.h"
+#include "midi/MidiPortNames.h"
 #include "midi/StoredDefaultOutput.h"
 #include "platform/SettingsFiles.h"
 
@@ -77,21 +78,61 @@ void LaunchpadPresence::waitFor (const juce::MidiDeviceInfo& launchpad)
 
 bool LaunchpadPresence::checkLost (const juce::Array<juce::MidiDeviceInfo>& outputs)
 {
-    if (state != State::present || MidiDeviceLists::contains (outputs, device))
+    if ((state != State::present && state != State::disconnected) || MidiDeviceLists::contains (outputs, device))
         return false;
 
     state = State::lost;
     return true;
 }
 
+bool LaunchpadPresence::checkDisconnected()
+{
+    auto* open = midiDevices.getDefaultOutput();
+
+    if (state != State::present || open == nullptr || ! open->wasDisconnectedElsewhere())
+        return false;
+
+    state = State::disconnected;
+    return true;
+}
+
+bool LaunchpadPresence::checkReconnected()
+{
+    auto* open = midiDevices.getDefaultOutput();
+
+    if (state != State::disconnected || open == nullptr || open->wasDisconnectedElsewhere())
+        return false;
+
+    state = State::present;
+    return true;
+}
+
 juce::MidiDeviceInfo LaunchpadPresence::findReturned (const juce::Array<juce::MidiDeviceInfo>& outputs) const
 {
-    if (state == State::lost)
-        for (const auto& listed : outputs)
-            if (listed.name == device.name)
-                return listed;
+    if (state != State::lost)
+        return {};
 
-    return {};
+    const auto onlyOne = [&outputs] (auto&& matches) {
+        juce::MidiDeviceInfo found;
+        int count = 0;
+
+        for (const auto& listed : outputs)
+            if (matches (listed))
+                found = ++count == 1 ? listed : juce::MidiDeviceInfo();
+
+        return count == 1 ? found : juce::MidiDeviceInfo();
+    };
+
+    int sameName = 0;
+
+    for (const auto& listed : outputs)
+        sameName += listed.name == device.name ? 1 : 0;
+
+    if (sameName > 0)
+        return onlyOne ([this] (const juce::MidiDeviceInfo& listed) { return listed.name == device.name; });
+
+    const auto stable = stablePortName (device.name);
+    return onlyOne ([&stable] (const juce::MidiDeviceInfo& listed) { return stablePortName (listed.name) == stable; });
 }
 
 bool LaunchpadPresence::reselect (const juce::MidiDeviceInfo& listed)

@@ -5,16 +5,19 @@
 /** The chosen Launchpad, followed through unplug and replug. The platform
     tells nobody when a device goes away and swallows what is sent to it,
     and a replugged Launchpad comes back in Live mode (on Linux under a new
-    identifier). So the Launchpad is known by name and identifier, and the
+    identifier, and plugged into another USB socket under another name on
+    some systems). So the Launchpad is known by name and identifier, and the
     window compares it with the device lists whenever they change. */
 class LaunchpadPresence
 {
 public:
     enum class State
     {
-        none,    // no Launchpad chosen
-        present, // the default output, listed
-        lost     // chosen, but not listed: waiting for a device of its name
+        none,         // no Launchpad chosen
+        present,      // the default output, listed
+        disconnected, // listed, but another program removed the connection to it:
+                      // left alone until it is chosen again or comes back
+        lost          // chosen, but not listed: waiting for a device of its name
     };
 
     explicit LaunchpadPresence (MidiDevices& devices);
@@ -41,10 +44,21 @@ public:
     /** Chosen but not listed; waits for a device of its name. */
     void waitFor (const juce::MidiDeviceInfo& launchpad);
 
-    /** True when the present Launchpad is no longer in the list; it is then lost. */
+    /** True when the Launchpad is no longer in the list; it is then lost. */
     bool checkLost (const juce::Array<juce::MidiDeviceInfo>& outputs);
 
-    /** The first listed device with exactly the lost Launchpad's name. */
+    /** True when another program has just removed the connection to the
+        present Launchpad; it is then disconnected. */
+    bool checkDisconnected();
+
+    /** True when the connection to the disconnected Launchpad is back (made
+        again by whoever removed it); it is then present. */
+    bool checkReconnected();
+
+    /** The listed device that is the lost Launchpad: the only one of its
+        name, or else the only one whose name differs from it just where a
+        USB socket or a client number shows (see stablePortName). Empty when
+        none, or when more than one could be it: then the musician chooses. */
     juce::MidiDeviceInfo findReturned (const juce::Array<juce::MidiDeviceInfo>& outputs) const;
 
     /** Makes a listed device the default output again, also under the

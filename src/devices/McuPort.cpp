@@ -111,8 +111,26 @@ void McuPort::close()
     output.reset();
     logLine ("MCU port closed: " + (openName.isEmpty() ? juce::String ("(none)") : openName));
     openName.clear();
+    disconnectedElsewhere = false;
     queryReceived = false;
     answerFailureLogged = false;
+}
+
+bool McuPort::followConnection()
+{
+    if (input == nullptr)
+        return false;
+
+    const bool removed = input->wasDisconnectedElsewhere() || (output != nullptr && output->wasDisconnectedElsewhere());
+
+    if (removed == disconnectedElsewhere)
+        return false;
+
+    disconnectedElsewhere = removed;
+
+    // Another program's decision (a patchbay, a session manager): not fought.
+    logLine ((removed ? "MCU port disconnected by another program: " : "MCU port connected again: ") + openName);
+    return true;
 }
 
 double McuPort::quietMs() const

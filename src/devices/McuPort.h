@@ -1,7 +1,7 @@
 #pragma once
 
-#include "midi/MidiDevices.h"
 #include "grid/McuMeterState.h"
+#include "midi/MidiDevices.h"
 
 #include <array>
 #include <atomic>
@@ -37,6 +37,14 @@ public:
 
     bool isOpen() const noexcept { return input != nullptr; }
 
+    /** Message thread, after each listing of the devices: notes (and logs
+        once) that another program removed the port's connections, or that
+        they are back. True when that changed. */
+    bool followConnection();
+
+    /** True while another program keeps the port's connections removed. */
+    bool isDisconnectedElsewhere() const noexcept { return disconnectedElsewhere; }
+
     /** For the window's status line: the last open refused the name as the
         Launchpad's own port; milliseconds on the clock since the DAW last
         sent anything (since the port opened, if nothing came since); and
@@ -68,6 +76,7 @@ private:
     ledra::McuMeterState& mcuState;
     Clock clock;
     bool answerFailureLogged = false;
+    bool disconnectedElsewhere = false;
     double openedAtMs = 0.0;
     std::atomic<double> lastInboundMs {0.0}; // written on the MIDI thread
 

@@ -17,6 +17,8 @@ namespace
         {
             case LaunchpadPresence::State::present:
                 return DeviceStatus::Launchpad::takenOver;
+            case LaunchpadPresence::State::disconnected:
+                return DeviceStatus::Launchpad::disconnected;
             case LaunchpadPresence::State::lost:
                 return DeviceStatus::Launchpad::lost;
             case LaunchpadPresence::State::none:
@@ -50,6 +52,9 @@ namespace
 
         if (port.isOpen())
         {
+            if (port.isDisconnectedElsewhere())
+                return DeviceStatus::Port::disconnected;
+
             if (port.quietMs() >= DeviceStatus::quietAfterMs)
                 return DeviceStatus::Port::quiet;
 
@@ -94,6 +99,9 @@ std::vector<DeviceStatus::Phrase> DeviceStatus::phrases() const
         case Launchpad::takenOver:
             result.push_back ({"Launchpad taken over", Tone::good});
             break;
+        case Launchpad::disconnected:
+            result.push_back ({"Launchpad disconnected by another program", Tone::attention});
+            break;
         case Launchpad::lost:
             result.push_back ({"Launchpad lost, waiting for it", Tone::attention});
             break;
@@ -127,6 +135,9 @@ std::vector<DeviceStatus::Phrase> DeviceStatus::phrases() const
             break;
         case Port::refused:
             result.push_back ({"Port refused: it is the Launchpad's own", Tone::attention});
+            break;
+        case Port::disconnected:
+            result.push_back ({"Port disconnected by another program", Tone::attention});
             break;
         case Port::opened:
             result.push_back ({"Port open", Tone::good});

@@ -17,9 +17,10 @@ struct DeviceStatus
 {
     enum class Launchpad
     {
-        none,      // no Launchpad chosen
-        takenOver, // chosen, listed and in programmer mode
-        lost       // chosen but gone: waiting for it to come back
+        none,         // no Launchpad chosen
+        takenOver,    // chosen, listed and in programmer mode
+        disconnected, // another program removed the connection to it
+        lost          // chosen but gone: waiting for it to come back
     };
 
     enum class Audio
@@ -31,12 +32,13 @@ struct DeviceStatus
 
     enum class Port
     {
-        none,      // no port chosen
-        missing,   // chosen but not listed: waiting for the DAW to make it
-        refused,   // chosen, but it is the Launchpad's own port
-        opened,    // open, nothing received yet
-        receiving, // open, and the DAW sent something within quietAfterMs
-        quiet      // open, and nothing for quietAfterMs
+        none,         // no port chosen
+        missing,      // chosen but not listed: waiting for the DAW to make it
+        refused,      // chosen, but it is the Launchpad's own port
+        disconnected, // open, but another program removed its connections
+        opened,       // open, nothing received yet
+        receiving,    // open, and the DAW sent something within quietAfterMs
+        quiet         // open, and nothing for quietAfterMs
     };
 
     /** How long a port may be silent before it counts as quiet. */

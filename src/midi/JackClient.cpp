@@ -4,6 +4,7 @@
 
 #include "platform/Log.h"
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -15,13 +16,18 @@ double nowMs()
 }
 } // namespace
 
-JackClient::JackClient (const JackLibrary& library, juce::String nameToAsk, JackMidiPorts& portsToRun, std::function<void (const juce::String&)> forget)
+JackClient::JackClient (const JackLibrary& library, juce::String nameToAsk, JackMidiPorts& portsToRun, JackPortRegistry& portRegistry)
     : jack (library),
       requestedName (std::move (nameToAsk)),
       ports (portsToRun),
-      forgetPeer (std::move (forget)) {}
+      registry (portRegistry) {}
 
 JackClient::~JackClient()
+{
+    close();
+}
+
+void JackClient::shutDown()
 {
     const auto end = nowMs() + 500.0;
 
@@ -40,6 +46,7 @@ bool JackClient::open()
         return false;
 
     name = juce::String::fromUTF8 (jack.get_client_name (client));
+    registry.watch (client);
     ports.registerPorts (client);
 
     // A late word from a previous server must not end this connection.
@@ -63,10 +70,57 @@ void JackClient::close()
     if (client == nullptr)
         return;
 
-    jack.client_close (client); // no process callback runs after this
+    // No process callback runs once it returns; a stopped server may keep it waiting.
+    auto* closing = client;
+    const auto& library = jack;
+    closedWithinDeadline = calls.run ([&library, closing] { library.client_close (closing); });
+
+    if (! closedWithinDeadline)
+        logLine ("JACK server not answering: its client left to close when it answers");
+
     client = nullptr;
     serverGone = nullptr;
-    ports.forgetPorts (forgetPeer);
+    ports.forgetPorts (registry);
+}
+
+void JackClient::sayNotAnswering (const char* what)
+{
+    if (saidNotAnswering)
+        return;
+
+    saidNotAnswering = true;
+    logLine (juce::String ("JACK server not answering: ") + what + " given up after " + juce::String (JackServerCalls::deadlineMs / 1000) + " s");
+}
+
+bool JackClient::connect (const juce::String& source, const juce::String& destination)
+{
+    if (client == nullptr)
+        return false;
+
+    auto* connecting = client;
+    const auto& library = jack;
+    int result = -1;
+
+    if (! calls.runForResult ([&library, connecting, source, destination] { return library.connect (connecting, source.toRawUTF8(), destination.toRawUTF8()); }, result))
+    {
+        sayNotAnswering ("a connection");
+        return false;
+    }
+
+    saidNotAnswering = false;
+    return result == 0 || result == EEXIST;
+}
+
+void JackClient::disconnect (jack_port_t* port)
+{
+    if (client == nullptr || port == nullptr)
+        return;
+
+    auto* disconnecting = client;
+    const auto& library = jack;
+
+    if (! calls.run ([&library, disconnecting, port] { library.port_disconnect (disconnecting, port); }))
+        sayNotAnswering ("a disconnection");
 }
 
 bool JackClient::ensure()

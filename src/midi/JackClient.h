@@ -6,25 +6,33 @@
 
 #include "midi/JackLibrary.h"
 #include "midi/JackMidiPorts.h"
+#include "midi/JackPortRegistry.h"
+#include "midi/JackServerCalls.h"
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <vector>
 
 /** The connection to the JACK server: opened at start, noticed when the
     server stops, and opened again about once a second while it is away.
-    Each connection registers this client's ports and runs their process
-    cycle. Message thread only, but for the server's own callbacks. */
+    Each connection registers this client's ports, runs their process cycle
+    and has the registry follow the other ports. What waits for the server
+    (connecting, disconnecting, closing) waits at most a few seconds: a
+    stuck server cannot hold up the program. Message thread only, but for
+    the server's own callbacks. */
 class JackClient
 {
 public:
-    /** forgetPeer is told of every port this client was connected to when a
-        connection ends: the connection went with it. */
-    JackClient (const JackLibrary& library, juce::String name, JackMidiPorts& ports, std::function<void (const juce::String& peer)> forgetPeer);
+    JackClient (const JackLibrary& library, juce::String name, JackMidiPorts& ports, JackPortRegistry& registry);
+
+    ~JackClient();
 
     /** Lets what was sent last (the Launchpad given back) go out, then closes. */
-    ~JackClient();
+    void shutDown();
+
+    /** False when the last close did not finish in time: the server may still
+        call into the ports, which must then outlive everything. */
+    bool closedInTime() const noexcept { return closedWithinDeadline; }
 
     /** Connects to a running server; false when none runs. */
     bool open();
@@ -35,11 +43,18 @@ public:
 
     jack_client_t* handle() const noexcept { return client; }
 
+    /** Connects two ports by name; false when it failed or the server did not answer. */
+    bool connect (const juce::String& source, const juce::String& destination);
+
+    /** Removes the connections of one of this client's ports. */
+    void disconnect (jack_port_t* port);
+
     /** The name the server gave this client. */
     const juce::String& ownName() const noexcept { return name; }
 
 private:
     void close();
+    void sayNotAnswering (const char* what);
 
     static int process (jack_nframes_t frames, void* arg);
     static void serverStopped (void* arg);
@@ -47,7 +62,10 @@ private:
     const JackLibrary& jack;
     const juce::String requestedName;
     JackMidiPorts& ports;
-    std::function<void (const juce::String&)> forgetPeer;
+    JackPortRegistry& registry;
+    JackServerCalls calls;
+    bool closedWithinDeadline = true;
+    bool saidNotAnswering = false;
     juce::String name;
     jack_client_t* client = nullptr;
     std::atomic<bool>* serverGone = nullptr;                     // this connection's flag

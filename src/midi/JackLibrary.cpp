@@ -25,12 +25,14 @@ const JackLibrary* load()
     bind (library.activate, "jack_activate");
     bind (library.deactivate, "jack_deactivate");
     bind (library.set_process_callback, "jack_set_process_callback");
+    bind (library.set_port_registration_callback, "jack_set_port_registration_callback");
     bind (library.on_shutdown, "jack_on_shutdown");
     bind (library.port_register, "jack_port_register");
     bind (library.port_get_buffer, "jack_port_get_buffer");
     bind (library.port_name, "jack_port_name");
     bind (library.port_uuid, "jack_port_uuid");
     bind (library.port_by_name, "jack_port_by_name");
+    bind (library.port_by_id, "jack_port_by_id");
     bind (library.port_disconnect, "jack_port_disconnect");
     bind (library.port_is_mine, "jack_port_is_mine");
     bind (library.port_connected_to, "jack_port_connected_to");

@@ -18,12 +18,14 @@ struct JackLibrary
     decltype (&::jack_activate) activate;
     decltype (&::jack_deactivate) deactivate;
     decltype (&::jack_set_process_callback) set_process_callback;
+    decltype (&::jack_set_port_registration_callback) set_port_registration_callback;
     decltype (&::jack_on_shutdown) on_shutdown;
     decltype (&::jack_port_register) port_register;
     decltype (&::jack_port_get_buffer) port_get_buffer;
     decltype (&::jack_port_name) port_name;
     decltype (&::jack_port_uuid) port_uuid;
     decltype (&::jack_port_by_name) port_by_name;
+    decltype (&::jack_port_by_id) port_by_id;
     decltype (&::jack_port_disconnect) port_disconnect;
     decltype (&::jack_port_is_mine) port_is_mine;
     decltype (&::jack_port_connected_to) port_connected_to;

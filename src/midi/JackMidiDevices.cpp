@@ -6,10 +6,9 @@
 #include "midi/JackLibrary.h"
 #include "midi/JackMidiPorts.h"
 #include "midi/JackPortList.h"
+#include "midi/JackPortRegistry.h"
 #include "midi/StoredDefaultOutput.h"
 #include "platform/Log.h"
-
-#include <cerrno>
 
 namespace
 {
@@ -28,16 +27,20 @@ struct JackMidiDevices::Impl
 {
     Impl (const JackLibrary& library, juce::String name)
         : jack (library),
+          registry (library),
           ports (library),
-          portList (library),
-          client (library, std::move (name), ports, [this] (const juce::String& peer) { portList.forget (peer); }) {}
+          portList (library, registry),
+          client (library, std::move (name), ports, registry) {}
 
-    /** On every use from the message thread: the connection, and the drops to report. */
+    /** On every use from the message thread: the connection, the ports that
+        came and went and the connections that went, and the drops to report. */
     bool ready()
     {
         if (! client.ensure())
             return false;
 
+        registry.update();
+        ports.checkConnections (client.handle(), registry);
         reportDrops();
         return true;
     }
@@ -65,7 +68,7 @@ struct JackMidiDevices::Impl
         if (! ready())
             return {};
 
-        return portList.list (client.handle(), othersInputs, ports);
+        return portList.list (client.handle(), othersInputs);
     }
 
     JackPortList::Listed find (const juce::String& identifier, bool othersInputs)
@@ -73,13 +76,17 @@ struct JackMidiDevices::Impl
         if (! ready())
             return {};
 
-        return portList.find (client.handle(), identifier, othersInputs, ports);
+        return portList.find (client.handle(), identifier, othersInputs);
     }
 
-    bool connectPorts (const juce::String& source, const juce::String& destination)
+    /** Connects, and follows the connection from then on. */
+    bool connectPorts (const juce::String& source, const juce::String& destination, JackMidiPorts::Connection& connection, const juce::String& peer)
     {
-        const auto result = jack.connect (client.handle(), source.toRawUTF8(), destination.toRawUTF8());
-        return result == 0 || result == EEXIST;
+        if (! client.connect (source, destination))
+            return false;
+
+        connection.makeTo (peer, registry.generation (peer));
+        return true;
     }
 
     juce::String portName (bool output, int slot) const
@@ -92,11 +99,9 @@ struct JackMidiDevices::Impl
     {
         auto& slot = ports.outputs[JackMidiPorts::launchpadSlot];
 
-        if (auto* port = slot.port.load(); port != nullptr && client.handle() != nullptr)
-            jack.port_disconnect (client.handle(), port);
-
+        client.disconnect (slot.port.load());
         ++slot.generation; // nothing queued for the previous device goes to the next
-        slot.peer.clear();
+        slot.connection.clear();
         defaultInfo = {};
 
         if (identifier.isEmpty())
@@ -104,14 +109,12 @@ struct JackMidiDevices::Impl
 
         const auto listed = find (identifier, true);
 
-        if (listed.portName.isNotEmpty() && connectPorts (portName (true, JackMidiPorts::launchpadSlot), listed.portName))
-        {
+        if (listed.portName.isNotEmpty() && connectPorts (portName (true, JackMidiPorts::launchpadSlot), listed.portName, slot.connection, listed.portName))
             defaultInfo = listed.info;
-            slot.peer = listed.portName;
-        }
     }
 
     const JackLibrary& jack;
+    JackPortRegistry registry;
     JackMidiPorts ports;
     JackPortList portList;
     JackClient client; // closed first: no process cycle runs on the ports after it
@@ -141,12 +144,10 @@ public:
         if (! releaseOnClose || output.generation.load() != generation)
             return;
 
-        if (auto* port = output.port.load(); port != nullptr && impl.client.handle() != nullptr)
-            impl.jack.port_disconnect (impl.client.handle(), port);
-
+        impl.client.disconnect (output.port.load());
         ++output.generation;
         output.inUse = false;
-        output.peer.clear();
+        output.connection.clear();
     }
 
     juce::MidiDeviceInfo getDeviceInfo() const override { return info; }
@@ -154,6 +155,12 @@ public:
     void sendMessageNow (const juce::MidiMessage& message) override
     {
         impl.ports.send (slot, generation, message);
+    }
+
+    bool wasDisconnectedElsewhere() const override
+    {
+        const auto& output = impl.ports.outputs[(size_t) slot];
+        return output.generation.load() == generation && output.connection.removedElsewhere;
     }
 
 private:
@@ -182,16 +189,20 @@ public:
         if (input.generation.load() != generation)
             return;
 
-        if (auto* port = input.port.load(); port != nullptr && impl.client.handle() != nullptr)
-            impl.jack.port_disconnect (impl.client.handle(), port);
-
+        impl.client.disconnect (input.port.load());
         input.receiver = nullptr;
         ++input.generation;
         input.inUse = false;
-        input.peer.clear();
+        input.connection.clear();
     }
 
     juce::MidiDeviceInfo getDeviceInfo() const override { return info; }
+
+    bool wasDisconnectedElsewhere() const override
+    {
+        const auto& input = impl.ports.inputs[(size_t) slot];
+        return input.generation.load() == generation && input.connection.removedElsewhere;
+    }
 
     void start() override { setReceiver (callback); }
     void stop() override { setReceiver (nullptr); }
@@ -236,7 +247,15 @@ std::unique_ptr<JackMidiDevices> JackMidiDevices::connect (const juce::String& c
 JackMidiDevices::JackMidiDevices (std::unique_ptr<Impl> implToUse)
     : impl (std::move (implToUse)) {}
 
-JackMidiDevices::~JackMidiDevices() = default;
+JackMidiDevices::~JackMidiDevices()
+{
+    defaultPort.reset();
+    impl->client.shutDown();
+
+    // The server may still run the ports' process cycle once it answers again.
+    if (! impl->client.closedInTime())
+        impl.release();
+}
 
 void JackMidiDevices::attachDeviceManager (juce::AudioDeviceManager*, const juce::XmlElement* restoredSetup)
 {
@@ -285,11 +304,10 @@ std::unique_ptr<MidiOutputPort> JackMidiDevices::openOutput (const juce::String&
         if (output.inUse)
             continue;
 
-        if (! impl->connectPorts (impl->portName (true, slot), listed.portName))
+        if (! impl->connectPorts (impl->portName (true, slot), listed.portName, output.connection, listed.portName))
             return nullptr;
 
         output.inUse = true;
-        output.peer = listed.portName;
         return std::make_unique<OutputPort> (*impl, slot, listed.info, true);
     }
 
@@ -310,13 +328,12 @@ std::unique_ptr<MidiInputPort> JackMidiDevices::openInput (const juce::String& i
         if (input.inUse)
             continue;
 
-        if (! impl->connectPorts (listed.portName, impl->portName (false, slot)))
+        if (! impl->connectPorts (listed.portName, impl->portName (false, slot), input.connection, listed.portName))
             return nullptr;
 
         {
             const std::lock_guard<std::mutex> guard (input.lock);
             input.inUse = true;
-            input.peer = listed.portName;
         }
 
         return std::make_unique<InputPort> (*impl, slot, listed.info, callback);

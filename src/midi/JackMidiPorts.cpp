@@ -4,12 +4,21 @@
 
 #include "midi/JackMessageTag.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace
 {
-/** Whole messages only: a status byte first, the length its status gives,
-    SysEx from F0 to F7; JACK may hand over a long SysEx in pieces. */
+bool allData (const std::uint8_t* data, std::uint32_t size)
+{
+    for (std::uint32_t i = 0; i < size; ++i)
+        if (data[i] >= 0x80)
+            return false;
+
+    return true;
+}
+
+/** A status byte first and the length its status gives, or a SysEx from F0 to F7. */
 bool isWholeMessage (const std::uint8_t* data, std::uint32_t size)
 {
     if (size == 0 || data[0] < 0x80)
@@ -59,6 +68,54 @@ juce::String JackMidiPorts::shortName (bool output, int slot)
 juce::String JackMidiPorts::portName (const juce::String& clientName, bool output, int slot)
 {
     return clientName + ":" + shortName (output, slot);
+}
+
+void JackMidiPorts::forgetPorts (JackPortRegistry& registry)
+{
+    const auto forget = [&] (auto& slot) {
+        slot.port = nullptr;
+
+        if (slot.connection.peer.isNotEmpty())
+            registry.forget (slot.connection.peer);
+
+        slot.connection.clear();
+    };
+
+    for (auto& slot : inputs)
+        forget (slot);
+
+    for (auto& slot : outputs)
+        forget (slot);
+}
+
+void JackMidiPorts::checkConnections (jack_client_t* client, const JackPortRegistry& registry)
+{
+    const auto check = [&] (jack_port_t* port, Connection& connection) {
+        if (port == nullptr || connection.peer.isEmpty())
+            return;
+
+        if (jack.port_connected_to (port, connection.peer.toRawUTF8()))
+        {
+            // Made (PipeWire shows a link a few milliseconds after it was
+            // asked for), or made again by whoever removed it.
+            connection.seen = true;
+            connection.removedElsewhere = false;
+            return;
+        }
+
+        // Gone with its peer: a device unplugged or a program closed, which
+        // the lists tell. Gone while the peer stays: another program's doing.
+        const bool peerStayed = registry.generation (connection.peer) == connection.peerGeneration && jack.port_by_name (client, connection.peer.toRawUTF8()) != nullptr;
+
+        if (connection.seen && peerStayed)
+            connection.removedElsewhere = true;
+    };
+
+    for (auto& slot : inputs)
+        check (slot.port.load(), slot.connection);
+
+    for (auto& slot : outputs)
+        check (slot.port.load(), slot.connection);
 }
 
 void JackMidiPorts::registerPorts (jack_client_t* client)
@@ -163,6 +220,7 @@ void JackMidiPorts::process (jack_nframes_t frames) noexcept
 
         const auto generation = slot.generation.load (std::memory_order_relaxed);
         std::uint32_t packed = 0;
+        bool wroteAny = false;
 
         while (const auto size = slot.ring.peek (packed, bytes, sizeof (bytes)))
         {
@@ -174,8 +232,17 @@ void JackMidiPorts::process (jack_nframes_t frames) noexcept
             }
 
             if (jack.midi_event_write (buffer, 0, bytes, size) != 0)
-                break; // the port's buffer is full: the rest goes next cycle
+            {
+                // The port's buffer is full: the rest goes next cycle. One
+                // that an empty buffer cannot hold (JACK1's is four bytes a
+                // frame) never will, and must not hold up the rest.
+                if (wroteAny)
+                    break;
 
+                droppedOut.fetch_add (1, std::memory_order_relaxed);
+            }
+
+            wroteAny = true;
             slot.ring.drop();
         }
     }
@@ -200,8 +267,10 @@ void JackMidiPorts::deliver()
         {
             inbound.drop();
             const auto tag = JackMessageTag::unpack (packed);
+            const std::uint8_t* message = nullptr;
+            std::uint32_t messageSize = 0;
 
-            if (tag.slot >= (std::uint32_t) inputSlots || ! isWholeMessage (bytes, size))
+            if (tag.slot >= (std::uint32_t) inputSlots || ! assemble (tag.slot, tag.generation, bytes, size, message, messageSize))
                 continue;
 
             auto& slot = inputs[tag.slot];
@@ -212,13 +281,107 @@ void JackMidiPorts::deliver()
 
             try
             {
-                slot.receiver->handleIncomingMidiMessage (nullptr, juce::MidiMessage (bytes, (int) size));
+                slot.receiver->handleIncomingMidiMessage (nullptr, juce::MidiMessage (message, (int) messageSize));
             }
             catch (...)
             {
             }
         }
     }
+}
+
+bool JackMidiPorts::assemble (std::uint32_t slot, std::uint32_t generation, const std::uint8_t* data, std::uint32_t size, const std::uint8_t*& out, std::uint32_t& outSize)
+{
+    auto& pending = partial[slot];
+    const auto dropPending = [&] {
+        if (pending.size > 0)
+            droppedIn.fetch_add (1, std::memory_order_relaxed);
+
+        pending.size = 0;
+        pending.discarding = false;
+    };
+
+    // A piece that belongs to a port since closed ends what was being put together.
+    if (pending.size > 0 && pending.generation != generation)
+        dropPending();
+
+    // Real-time bytes may come between the pieces of a SysEx.
+    if (size == 1 && data[0] >= 0xF8)
+    {
+        out = data;
+        outSize = size;
+        return true;
+    }
+
+    const bool startsSysEx = size > 0 && data[0] == 0xF0;
+    const bool endsSysEx = size > 0 && data[size - 1] == 0xF7;
+
+    if (startsSysEx && ! endsSysEx && size > 1 && allData (data + 1, size - 1))
+    {
+        dropPending();
+
+        if (size > (std::uint32_t) maxMessageBytes)
+        {
+            droppedIn.fetch_add (1, std::memory_order_relaxed);
+            pending.discarding = true;
+            return false;
+        }
+
+        std::copy (data, data + size, pending.bytes.begin());
+        pending.size = size;
+        pending.generation = generation;
+        return false;
+    }
+
+    const bool continuation = size > 0 && data[0] < 0x80 && allData (data, endsSysEx ? size - 1 : size);
+
+    if (continuation)
+    {
+        // The rest of one too long to keep, counted once.
+        if (pending.discarding)
+        {
+            pending.discarding = ! endsSysEx;
+            return false;
+        }
+
+        if (pending.size == 0)
+        {
+            droppedIn.fetch_add (1, std::memory_order_relaxed); // its start was lost
+            pending.discarding = ! endsSysEx;
+            return false;
+        }
+
+        if (pending.size + size > (std::uint32_t) maxMessageBytes)
+        {
+            dropPending();
+            pending.discarding = ! endsSysEx;
+            return false;
+        }
+
+        std::copy (data, data + size, pending.bytes.begin() + pending.size);
+        pending.size += size;
+
+        if (! endsSysEx)
+            return false;
+
+        out = pending.bytes.data();
+        outSize = pending.size;
+        pending.size = 0;
+        return true;
+    }
+
+    // Any other message cuts a SysEx short.
+    dropPending();
+
+    if (! isWholeMessage (data, size))
+    {
+        droppedIn.fetch_add (1, std::memory_order_relaxed);
+        return false;
+    }
+
+    out = data;
+    outSize = size;
+    return true;
 }
 
 #endif

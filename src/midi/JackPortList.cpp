@@ -2,8 +2,9 @@
 
 #if JUCE_LINUX || JUCE_BSD
 
-JackPortList::JackPortList (const JackLibrary& library)
-    : jack (library) {}
+JackPortList::JackPortList (const JackLibrary& library, const JackPortRegistry& portRegistry)
+    : jack (library),
+      registry (portRegistry) {}
 
 juce::String JackPortList::displayName (const juce::String& portName, bool isInput, const juce::StringArray& oppositePorts)
 {
@@ -27,29 +28,10 @@ juce::String JackPortList::displayName (const juce::String& portName, bool isInp
     return portName;
 }
 
-void JackPortList::checkConnections (JackMidiPorts& ports)
+juce::String JackPortList::identifierOf (const juce::String& portName) const
 {
-    // A port that went away drops its connections, and JACK may give a port
-    // registered again its old UUID: a connection found missing makes that
-    // port a new device, as a replugged one is.
-    const auto check = [this] (jack_port_t* port, juce::String& peer) {
-        if (port != nullptr && peer.isNotEmpty() && ! jack.port_connected_to (port, peer.toRawUTF8()))
-        {
-            forget (peer);
-            peer.clear();
-        }
-    };
-
-    for (auto& slot : ports.inputs)
-        check (slot.port.load(), slot.peer);
-
-    for (auto& slot : ports.outputs)
-        check (slot.port.load(), slot.peer);
-}
-
-juce::String JackPortList::identifierOf (jack_port_t* port, const juce::String& name)
-{
-    return juce::String ((juce::uint64) jack.port_uuid (port)) + "." + juce::String (epochs[name]);
+    const int generation = registry.generation (portName);
+    return generation == 0 ? portName : portName + " #" + juce::String (generation);
 }
 
 void JackPortList::collect (jack_client_t* client, unsigned long flags, juce::StringArray& names)
@@ -68,31 +50,22 @@ void JackPortList::collect (jack_client_t* client, unsigned long flags, juce::St
     }
 }
 
-std::vector<JackPortList::Listed> JackPortList::list (jack_client_t* client, bool othersInputs, JackMidiPorts& ports)
+std::vector<JackPortList::Listed> JackPortList::list (jack_client_t* client, bool othersInputs)
 {
     std::vector<Listed> result;
-    checkConnections (ports);
-
     juce::StringArray ins, outs;
     collect (client, JackPortIsInput, ins);
     collect (client, JackPortIsOutput, outs);
 
     for (const auto& name : othersInputs ? ins : outs)
-    {
-        auto* port = jack.port_by_name (client, name.toRawUTF8());
-
-        if (port == nullptr)
-            continue;
-
-        result.push_back ({{displayName (name, othersInputs, othersInputs ? outs : ins), identifierOf (port, name)}, name});
-    }
+        result.push_back ({{displayName (name, othersInputs, othersInputs ? outs : ins), identifierOf (name)}, name});
 
     return result;
 }
 
-JackPortList::Listed JackPortList::find (jack_client_t* client, const juce::String& identifier, bool othersInputs, JackMidiPorts& ports)
+JackPortList::Listed JackPortList::find (jack_client_t* client, const juce::String& identifier, bool othersInputs)
 {
-    for (auto& entry : list (client, othersInputs, ports))
+    for (auto& entry : list (client, othersInputs))
         if (entry.info.identifier == identifier)
             return entry;
 

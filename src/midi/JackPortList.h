@@ -5,18 +5,17 @@
 #if JUCE_LINUX || JUCE_BSD
 
 #include "midi/JackLibrary.h"
-#include "midi/JackMidiPorts.h"
+#include "midi/JackPortRegistry.h"
 
-#include <map>
 #include <vector>
 
 /** The MIDI ports of other JACK clients as the device lists show them. The
     inputs of other programs are outputs here, their outputs inputs. A
     client's ports "<stem> in" and "<stem> out" (or with "_" or "-") are one
     port pair, listed once as "<client>:<stem>". A port's identifier is its
-    JACK UUID and how many times a connection to it was lost: JACK may give a
-    port registered again (a device replugged, a DAW restarted) its old UUID,
-    but never its connections, so a lost connection makes it a new device. */
+    full name, and " #<n>" once it has gone away n times (see
+    JackPortRegistry): the same across runs for a port that stays, new for a
+    port registered again. */
 class JackPortList
 {
 public:
@@ -27,17 +26,16 @@ public:
         juce::String portName;
     };
 
-    explicit JackPortList (const JackLibrary& library);
+    JackPortList (const JackLibrary& library, const JackPortRegistry& registry);
 
-    /** Ports of other clients of one direction, after checking that this
-        client's connections still stand. */
-    std::vector<Listed> list (jack_client_t* client, bool othersInputs, JackMidiPorts& ports);
+    /** Ports of other clients of one direction. */
+    std::vector<Listed> list (jack_client_t* client, bool othersInputs);
 
     /** The listed port with this identifier; empty when none. */
-    Listed find (jack_client_t* client, const juce::String& identifier, bool othersInputs, JackMidiPorts& ports);
+    Listed find (jack_client_t* client, const juce::String& identifier, bool othersInputs);
 
-    /** A port this client was connected to went away with the connection. */
-    void forget (const juce::String& peer) { ++epochs[peer]; }
+    /** The identifier of a port of this full name, as it is now. */
+    juce::String identifierOf (const juce::String& portName) const;
 
     /** "<client>:<stem>" for one port of a pair, the port's own name otherwise. */
     static juce::String displayName (const juce::String& portName, bool isInput, const juce::StringArray& oppositePorts);
@@ -45,12 +43,10 @@ public:
     static juce::Array<juce::MidiDeviceInfo> infos (const std::vector<Listed>& listed);
 
 private:
-    void checkConnections (JackMidiPorts& ports);
     void collect (jack_client_t* client, unsigned long flags, juce::StringArray& names);
-    juce::String identifierOf (jack_port_t* port, const juce::String& name);
 
     const JackLibrary& jack;
-    std::map<juce::String, int> epochs; // per port name: times it went away under a connection
+    const JackPortRegistry& registry;
 };
 
 #endif

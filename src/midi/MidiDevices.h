@@ -15,6 +15,12 @@ public:
     /** Sends at once. A device that went away swallows the message silently;
         callers still catch, since a driver may throw. */
     virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
+
+    /** True when another program removed this port's connection to the
+        device (a patchbay, a session manager): the musician's decision, so
+        it is not made again until the device is chosen again or comes back.
+        As of the last listing of the devices. */
+    virtual bool wasDisconnectedElsewhere() const { return false; }
 };
 
 /** An open MIDI input; delivers to its callback on its own thread once started. */
@@ -29,6 +35,9 @@ public:
     /** After this returns no callback is running or will run. A start after
         any sequence of stops and closes receives again. */
     virtual void stop() = 0;
+
+    /** As for an output: another program removed the connection. */
+    virtual bool wasDisconnectedElsewhere() const { return false; }
 };
 
 /** Every MIDI device access of the program: the device lists, opening ports,

@@ -119,6 +119,38 @@ TEST_F (LaunchpadPresenceTest, LostOnceWhenItLeavesTheListAndFoundOnlyByItsExact
     EXPECT_EQ (returned.identifier, identifier);
 }
 
+// PipeWire's bridge puts the USB path in the name and a2jmidid the ALSA
+// client number: plugged into another socket, the Launchpad comes back under
+// another name. Only one candidate may be taken: of two that could be it,
+// the musician chooses.
+TEST_F (LaunchpadPresenceTest, FoundAgainInAnotherSocketButNeverByGuess)
+{
+    const juce::String before = "Midi-Bridge:Focusrite - Novation Launchpad Mini MK3 at usb-0000:00:14-0-2- full speed:(playback_1) Launchpad Mini MK3 LPMiniMK3 MI";
+    const juce::String after = "Midi-Bridge:Focusrite - Novation Launchpad Mini MK3 at usb-0000:00:14-0-4- full speed:(playback_1) Launchpad Mini MK3 LPMiniMK3 MI";
+    const juce::String otherSocket = "Midi-Bridge:Focusrite - Novation Launchpad Mini MK3 at usb-0000:00:14-0-3- full speed:(playback_1) Launchpad Mini MK3 LPMiniMK3 MI";
+    const juce::String itsDawPort = "Midi-Bridge:Focusrite - Novation Launchpad Mini MK3 at usb-0000:00:14-0-4- full speed:(playback_2) Launchpad Mini MK3 LPMiniMK3 DA";
+
+    world.addOutput (itsDawPort, "daw-port", std::make_shared<sim::RecordingOutput>());
+    auto lp = world.addLaunchpad (after, "lp-new");
+    presence->waitFor ({before, "lp-old"});
+
+    const auto found = presence->findReturned (devices->getAvailableOutputs());
+    EXPECT_EQ (found.identifier, "lp-new");
+    EXPECT_TRUE (presence->reselect (found));
+    EXPECT_EQ (presence->getDevice().name, after) << "known by its new name from now on";
+
+    // Two that could be it: neither is taken.
+    presence->waitFor ({before, "lp-old"});
+    world.addLaunchpad (otherSocket, "lp-third");
+    EXPECT_EQ (presence->findReturned (devices->getAvailableOutputs()).name, "");
+
+    // Two of exactly its name likewise.
+    presence->waitFor ({launchpadName, "lp-old"});
+    world.addLaunchpad (launchpadName, "twin-1");
+    world.addLaunchpad (launchpadName, "twin-2");
+    EXPECT_EQ (presence->findReturned (devices->getAvailableOutputs()).name, "");
+}
+
 TEST_F (LaunchpadPresenceTest, ReselectingReopensTheDeviceAlsoUnderTheIdentifierAlreadySelected)
 {
     // On Windows a replugged device keeps its identifier, and the device

@@ -7,8 +7,9 @@
 #include "JackTestServer.h"
 #include "SimulatedLaunchpad.h"
 #include "TestEnvironment.h"
-#include "platform/Log.h"
+#include "devices/DeviceWatch.h"
 #include "grid/LaunchpadProtocol.h"
+#include "platform/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -41,15 +42,13 @@ struct Receiver : juce::MidiInputCallback
         std::unique_lock<std::mutex> guard (lock);
         messages.push_back (bytesOf (message));
         arrived.notify_all();
-        arrived.wait (guard, [this]
-                      { return ! holding; });
+        arrived.wait (guard, [this] { return ! holding; });
     }
 
     bool waitFor (size_t count)
     {
         std::unique_lock<std::mutex> guard (lock);
-        return arrived.wait_for (guard, std::chrono::seconds (10), [&]
-                                 { return messages.size() >= count; });
+        return arrived.wait_for (guard, std::chrono::seconds (10), [&] { return messages.size() >= count; });
     }
 
     std::vector<Bytes> got()
@@ -240,8 +239,7 @@ TEST_F (JackMidi, APortRegisteredAgainUnderItsConnectionIsANewDevice)
     // The lost connection shows once JACK's graph has changed, a cycle or
     // more later on a busy machine.
     juce::String after;
-    testenv::runUntil ([&]
-                       {
+    testenv::runUntil ([&] {
                            after = identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in");
                            return after.isNotEmpty() && after != before; },
                        10000);
@@ -259,6 +257,125 @@ TEST_F (JackMidi, APortRegisteredAgainUnderItsConnectionIsANewDevice)
     EXPECT_EQ (identifierOf (devices->getAvailableInputs(), "daw:clock out"), clock);
 }
 
+// A patchbay or session manager that removes a connection of ours made the
+// musician's decision: it is noticed, and not made again, until the device is
+// chosen again. The device stays the same device.
+TEST_F (JackMidi, AConnectionAnotherProgramRemovesIsLeftRemovedUntilChosenAgain)
+{
+    const auto identifier = identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in");
+    devices->setDefaultOutput (identifier);
+
+    // Listing at once after connecting: a connection still on its way
+    // (PipeWire makes links a few milliseconds after being asked) is no loss.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"), identifier);
+
+    ASSERT_TRUE (testenv::runUntil ([&] { return launchpad->connections ("midi_in") == 1; }));
+    devices->getAvailableOutputs();
+    EXPECT_FALSE (devices->getDefaultOutput()->wasDisconnectedElsewhere());
+
+    ASSERT_TRUE (daw->disconnect (devices->ownPortName (true, 0).toStdString(), "launchpad:midi_in"));
+    ASSERT_TRUE (testenv::runUntil ([&] {
+        devices->getAvailableOutputs();
+        return devices->getDefaultOutput()->wasDisconnectedElsewhere();
+    }));
+
+    // Still the same device, and left alone: a few listings later it is
+    // still not connected.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"), identifier);
+
+    EXPECT_EQ (launchpad->connections ("midi_in"), 0);
+    EXPECT_EQ (devices->getDefaultOutputIdentifier(), identifier);
+
+    // Chosen again (through none, as the same choice would change nothing): connected, and it receives.
+    devices->setDefaultOutput ({});
+    devices->setDefaultOutput (identifier);
+    EXPECT_FALSE (devices->getDefaultOutput()->wasDisconnectedElsewhere());
+    devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (true));
+    EXPECT_TRUE (launchpad->waitForMessages ("midi_in", 1));
+}
+
+// The device watch on real JACK ports: the Launchpad disconnected by another
+// program is said once, left alone (nothing sent, never reconnected), taken
+// again when the musician chooses it, and back when the other program
+// reconnects it.
+TEST_F (JackMidi, TheWatchLeavesALaunchpadDisconnectedElsewhereAloneUntilChosenAgain)
+{
+    DeviceWatch watch (*devices);
+    int lost = 0, back = 0;
+    watch.onLaunchpadLost = [&] { ++lost; };
+    watch.onLaunchpadBack = [&] (MidiOutputPort&) { ++back; };
+    devices->setDefaultOutput (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"));
+    watch.launchpad.followDefaultOutput();
+
+    double nowMs = 1000.0;
+    const auto check = [&] {
+        for (int i = 0; i < DeviceWatch::checkPeriodTicks; ++i)
+            watch.tick (nowMs += 8.0, 0.0);
+    };
+
+    ASSERT_TRUE (testenv::runUntil ([&] { return launchpad->connections ("midi_in") == 1; }));
+    check();
+    ASSERT_TRUE (daw->disconnect (devices->ownPortName (true, 0).toStdString(), "launchpad:midi_in"));
+    ASSERT_TRUE (testenv::runUntil ([&] { check(); return lost > 0; }));
+
+    for (int i = 0; i < 5; ++i)
+        check();
+
+    EXPECT_EQ (lost, 1);
+    EXPECT_EQ (back, 0);
+    EXPECT_EQ (countLines ("Launchpad disconnected by another program: launchpad:midi_in"), 1);
+    EXPECT_EQ (countLines ("Launchpad lost"), 0) << "still there, only not ours";
+    EXPECT_EQ (watch.launchpad.getState(), LaunchpadPresence::State::disconnected);
+    EXPECT_EQ (watch.launchpad.output(), nullptr) << "nothing is sent to it";
+    EXPECT_EQ (launchpad->connections ("midi_in"), 0) << "not fought";
+
+    // Chosen again by the musician: connected, and taken over again.
+    EXPECT_FALSE (watch.takeLaunchpadAgain ("another device"));
+    EXPECT_TRUE (watch.takeLaunchpadAgain (watch.launchpad.getDevice().identifier));
+    EXPECT_EQ (back, 1);
+    EXPECT_EQ (countLines ("Launchpad chosen again: launchpad:midi_in"), 1);
+    ASSERT_TRUE (testenv::runUntil ([&] { return launchpad->connections ("midi_in") == 1; }));
+    check();
+    EXPECT_EQ (watch.launchpad.getState(), LaunchpadPresence::State::present);
+
+    // Removed, then made again by the other program (a session manager
+    // restoring its own links): ours again, taken over afresh.
+    ASSERT_TRUE (daw->disconnect (devices->ownPortName (true, 0).toStdString(), "launchpad:midi_in"));
+    ASSERT_TRUE (testenv::runUntil ([&] { check(); return lost == 2; }));
+    ASSERT_TRUE (daw->connect (devices->ownPortName (true, 0).toStdString(), "launchpad:midi_in"));
+    ASSERT_TRUE (testenv::runUntil ([&] { check(); return back == 2; }));
+    EXPECT_EQ (countLines ("Launchpad connected again: launchpad:midi_in"), 1);
+}
+
+TEST_F (JackMidi, TheDawPortsConnectionRemovedElsewhereIsNoticedOnTheOpenPort)
+{
+    Receiver receiver;
+    auto input = devices->openInput (identifierOf (devices->getAvailableInputs(), "daw:mackie control"), &receiver);
+    ASSERT_NE (input, nullptr);
+    input->start();
+    // Made, and seen made by a listing.
+    ASSERT_TRUE (testenv::runUntil ([&] { return daw->connections ("mackie control out") == 1; }));
+    devices->getAvailableInputs();
+
+    ASSERT_TRUE (daw->disconnect ("daw:mackie control out", devices->ownPortName (false, 0).toStdString()));
+    ASSERT_TRUE (testenv::runUntil ([&] {
+        devices->getAvailableInputs();
+        return input->wasDisconnectedElsewhere();
+    }));
+    EXPECT_EQ (daw->connections ("mackie control out"), 0) << "not made again";
+
+    // Replugged (the DAW restarted its port): another device, nothing to keep.
+    const auto before = identifierOf (devices->getAvailableInputs(), "daw:mackie control");
+    daw->removePort ("mackie control out");
+    daw->addOutput ("mackie control out");
+    ASSERT_TRUE (testenv::runUntil ([&] {
+        const auto now = identifierOf (devices->getAvailableInputs(), "daw:mackie control");
+        return now.isNotEmpty() && now != before;
+    }));
+}
+
 TEST_F (JackMidi, AServerThatStopsTakesTheDevicesAndOneThatReturnsBringsThemBack)
 {
     testenv::CountingChangeListener listener;
@@ -271,8 +388,7 @@ TEST_F (JackMidi, AServerThatStopsTakesTheDevicesAndOneThatReturnsBringsThemBack
     server.stop();
 
     // The lists may empty a moment before JACK tells of the shutdown.
-    ASSERT_TRUE (testenv::runUntil ([&]
-                                    { return devices->getAvailableOutputs().isEmpty() && countLines ("JACK server stopped") > 0; },
+    ASSERT_TRUE (testenv::runUntil ([&] { return devices->getAvailableOutputs().isEmpty() && countLines ("JACK server stopped") > 0; },
                                     10000));
     EXPECT_NO_THROW (devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (true)));
     EXPECT_EQ (countLines ("JACK server stopped"), 1);
@@ -282,8 +398,7 @@ TEST_F (JackMidi, AServerThatStopsTakesTheDevicesAndOneThatReturnsBringsThemBack
     launchpad->addInput ("midi_in");
 
     // Tried about once a second: listed again once a server answers.
-    ASSERT_TRUE (testenv::runUntil ([&]
-                                    { return findNamed (devices->getAvailableOutputs(), "launchpad:midi_in") != nullptr; },
+    ASSERT_TRUE (testenv::runUntil ([&] { return findNamed (devices->getAvailableOutputs(), "launchpad:midi_in") != nullptr; },
                                     10000));
     EXPECT_EQ (countLines ("JACK server running again"), 1);
     EXPECT_EQ (countLines ("JACK server stopped"), 1);
@@ -325,8 +440,7 @@ TEST_F (JackMidi, WhatCannotCrossIsDroppedAndCountedWithoutWaiting)
     EXPECT_LT (devices->droppedOutbound(), 200);
 
     // The drops reach the log, counted.
-    ASSERT_TRUE (testenv::runUntil ([&]
-                                    {
+    ASSERT_TRUE (testenv::runUntil ([&] {
                                         devices->getAvailableOutputs();
                                         return countLines ("JACK MIDI: ") >= 2; },
                                     5000));

@@ -223,6 +223,22 @@ bool Peer::waitForMessages (const std::string& name, size_t count, int timeoutMs
     return true;
 }
 
+int Peer::connections (const std::string& name)
+{
+    auto* slot = find (name);
+    return slot != nullptr ? jack_port_connected (slot->port.load()) : 0;
+}
+
+bool Peer::disconnect (const std::string& source, const std::string& destination)
+{
+    return client != nullptr && jack_disconnect (client, source.c_str(), destination.c_str()) == 0;
+}
+
+bool Peer::connect (const std::string& source, const std::string& destination)
+{
+    return client != nullptr && jack_connect (client, source.c_str(), destination.c_str()) == 0;
+}
+
 int Peer::process (jack_nframes_t frames, void* arg)
 {
     auto& peer = *static_cast<Peer*> (arg);

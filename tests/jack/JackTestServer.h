@@ -71,6 +71,14 @@ public:
     /** Waits (a failure detector, not a pace) until an input has this many messages. */
     bool waitForMessages (const std::string& port, size_t count, int timeoutMs = 10000);
 
+    /** Number of connections of one of this peer's ports. */
+    int connections (const std::string& port);
+
+    /** Removes a connection between two ports of any clients, as a patchbay
+        does; false when JACK refused. */
+    bool disconnect (const std::string& source, const std::string& destination);
+    bool connect (const std::string& source, const std::string& destination);
+
 private:
     static int process (jack_nframes_t frames, void* arg);
 

@@ -57,8 +57,7 @@ TEST (MessageRing, ThreadedOneWriterOneReaderLoseAndReorderNothing)
     MessageRing ring (1024);
     constexpr std::uint32_t count = 100000;
 
-    std::thread writer ([&]
-                        {
+    std::thread writer ([&] {
         for (std::uint32_t i = 0; i < count;)
         {
             const std::uint8_t bytes[] = {(std::uint8_t) (i & 0x7F), (std::uint8_t) ((i >> 7) & 0x7F), (std::uint8_t) ((i >> 14) & 0x7F)};
