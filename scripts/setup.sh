@@ -32,8 +32,9 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # GUI tests: window tools, screenshots
   xdotool imagemagick
-  # real audio without sound hardware
+  # real audio without sound hardware, on jackd2 and on PipeWire's JACK
   jackd2 jack-tools sox
+  pipewire pipewire-bin pipewire-jack wireplumber dbus
   # a real DAW driving the program as its Mackie Control surface, headless
   ardour
   # the Windows build: cross compiler, Windows zlib, Wine to run it, and

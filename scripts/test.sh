@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs all the tests:
-#   1. the program, its tests and benchmarks (GCC, Release);
+#   1. the program, its tests and benchmarks (GCC, Release), then its JACK
+#      tests again on PipeWire;
 #   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      with the libFuzzer targets each running for a bounded time (clang);
 #   3. the threaded tests under ThreadSanitizer (clang);
@@ -20,6 +21,15 @@ scripts/build.sh build -DLEDRA_BUILD_TESTS=ON -DLEDRA_BUILD_BENCH=ON
 
 stage "tests"
 (cd build && "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 300)
+
+stage "tests on PipeWire's JACK"
+# The JACK MIDI tests, the program on JACK and the Ardour runs, each with a
+# PipeWire and WirePlumber of its own, through PipeWire's libjack. (The audio
+# end to end stays on jackd2: a PipeWire without devices has no audio ports
+# for JUCE to open.)
+(cd build && LEDRA_JACK_KIND=pipewire LD_LIBRARY_PATH='/usr/${LIB}/pipewire-0.3/jack'"${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+  "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 600 --no-tests=error \
+  -R '^(jack\.JackMidi\.|program\.on_jack$|daw\.ledra_with_ardour\.)')
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 CC=clang-14 CXX=clang++-14 scripts/build.sh build-asan \

@@ -53,7 +53,10 @@ ardour_init() { # work-dir tools-dir
 ardour_environment() { # settings-dir
   local settings=$1
   mkdir -p "$settings/config/ardour7" "$settings/cache" "$settings/data"
-  export LD_LIBRARY_PATH=$ARDOUR_LIB ARDOUR_DATA_PATH=/usr/share/ardour7 ARDOUR_CONFIG_PATH=/etc/ardour7 \
+  # On PipeWire, its libjack first, as pw-jack would put it.
+  local jack_lib=
+  [[ $jack_server_kind == pipewire ]] && jack_lib='/usr/${LIB}/pipewire-0.3/jack:'
+  export LD_LIBRARY_PATH=$jack_lib$ARDOUR_LIB ARDOUR_DATA_PATH=/usr/share/ardour7 ARDOUR_CONFIG_PATH=/etc/ardour7 \
     ARDOUR_DLL_PATH=$ARDOUR_LIB XDG_CONFIG_HOME=$settings/config XDG_CACHE_HOME=$settings/cache \
     XDG_DATA_HOME=$settings/data
   # MMC out and MIDI clock out tell the transport's state from outside;
@@ -199,6 +202,7 @@ ardour_stop_attempt() {
   done
   daw_pids=("${kept[@]}")
   ardour_attempt_pids=()
+  stop_jack_server
 }
 
 # A surface that connects while Ardour is still loading may never be asked

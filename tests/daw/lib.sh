@@ -1,5 +1,8 @@
 # Shared helpers for the scripts in tests/daw (sourced, not run): process
-# bookkeeping, waiting on log lines, and a private JACK server per run.
+# bookkeeping, waiting on log lines, and a private JACK server per run
+# (jackd2, or PipeWire with LEDRA_JACK_KIND=pipewire).
+
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/jack_server.sh"
 
 # Every process we start is recorded here and ended by its id, never by name.
 daw_pids=()
@@ -28,10 +31,11 @@ stop_pid() { # pid [signal]: ends one of our processes and reaps it
   wait "$pid" 2>/dev/null || true
 }
 
-stop_all() { # ends our processes, newest first
+stop_all() { # ends our processes, newest first, then the JACK server
   local i
   for ((i = ${#daw_pids[@]} - 1; i >= 0; i--)); do stop_pid "${daw_pids[i]}"; done
   daw_pids=()
+  stop_jack_server
 }
 
 # Waits until a line matching an extended regex appears in a file; prints it.
@@ -57,11 +61,11 @@ wait_for_line() { # file regex seconds [pid]
 # A JACK server of our own (dummy driver, no sound hardware needed). Its name
 # must not be any client's name: JACK2 would put both sockets at one path.
 start_jack() { # server-name log-file [period]
-  local name=$1 log=$2 period=${3:-1024}
-  export JACK_DEFAULT_SERVER=$name JACK_NO_AUDIO_RESERVATION=1
-  start_bg "$log" jackd --no-realtime -n "$name" -d dummy -r 48000 -p "$period"
-  jack_pid=$last_pid
-  jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$log" >&2; fail "JACK server $name did not start"; }
+  start_jack_server "$@" || fail "JACK server $1 ($jack_server_kind) did not start"
+  note "JACK server: $jack_server_kind"
+  jack_pid=$jack_server_pid
+  # ended with the processes started after it (a retried Ardour start ends its own)
+  daw_pids+=("$jack_pid")
 }
 
 # Builds the C tools into a folder of their own unless they are given.

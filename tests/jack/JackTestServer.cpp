@@ -34,6 +34,38 @@ Server::~Server()
     std::remove (logPath().c_str());
 }
 
+bool Server::isPipeWire()
+{
+    const char* kind = std::getenv ("LEDRA_JACK_KIND");
+    return kind != nullptr && std::string (kind) == "pipewire";
+}
+
+bool Server::startPipeWire()
+{
+    pipewireDir = (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName() + "/" + juce::String (serverName) + "-pw").toStdString();
+    const std::string script = LEDRA_TEST_SCRIPTS "/private_pipewire.sh";
+
+    if (std::system (("'" + script + "' start '" + pipewireDir + "' >'" + logPath() + "' 2>&1").c_str()) != 0)
+        return false;
+
+    const auto run = pipewireDir + "/run";
+    setenv ("XDG_RUNTIME_DIR", run.c_str(), 1);
+    setenv ("PIPEWIRE_RUNTIME_DIR", run.c_str(), 1);
+    setenv ("PIPEWIRE_QUANTUM", (std::to_string (period) + "/48000").c_str(), 1);
+
+    if (auto* pids = std::fopen ((pipewireDir + "/pids").c_str(), "r"))
+    {
+        int found = -1;
+
+        if (std::fscanf (pids, "%d", &found) == 1)
+            pid = (pid_t) found;
+
+        std::fclose (pids);
+    }
+
+    return pid > 0;
+}
+
 bool Server::start()
 {
     // jackd now and then fails to come up on a loaded machine (its own
@@ -59,6 +91,10 @@ std::string Server::logPath() const
 bool Server::startOnce()
 {
     stop();
+
+    if (isPipeWire())
+        return startPipeWire();
+
     std::vector<std::string> args {"jackd", "-n", serverName, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", std::to_string (period)};
     std::vector<char*> argv;
 
@@ -86,6 +122,15 @@ bool Server::startOnce()
 
 void Server::stop()
 {
+    if (! pipewireDir.empty())
+    {
+        const std::string script = LEDRA_TEST_SCRIPTS "/private_pipewire.sh";
+        std::system (("'" + script + "' stop '" + pipewireDir + "'").c_str());
+        pipewireDir.clear();
+        pid = -1;
+        return;
+    }
+
     if (pid <= 0)
         return;
 

@@ -20,7 +20,11 @@ namespace jacktest
 
 /** A JACK server of this test process's own (dummy driver, 48 kHz, 256
     frames unless told), named so that no other run meets it; clients of
-    this process reach it through JACK_DEFAULT_SERVER. */
+    this process reach it through JACK_DEFAULT_SERVER. With
+    LEDRA_JACK_KIND=pipewire it is a private PipeWire and WirePlumber instead
+    (tests/scripts/private_pipewire.sh), reached through its runtime folder;
+    the process must then have been started with PipeWire's libjack (the
+    test command's PipeWire stage does that). */
 class Server
 {
 public:
@@ -38,13 +42,18 @@ public:
 
     const std::string& name() const { return serverName; }
 
+    /** True when this is PipeWire, not jackd2. */
+    static bool isPipeWire();
+
 private:
     bool startOnce();
+    bool startPipeWire();
     std::string logPath() const;
 
     std::string serverName;
     int period;
     pid_t pid = -1;
+    std::string pipewireDir;
 };
 
 /** Another program on the server: MIDI ports it registers, what arrives at

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Real audio end to end: a JACK server with its dummy driver, a test
-# recording made with sox, and the program's window metering it.
+# Real audio end to end: a JACK server with its dummy driver (or PipeWire,
+# with LEDRA_JACK_KIND=pipewire), a test recording made with sox, and the
+# program's window metering it.
 set -euo pipefail
 binary=$1
+source "$(dirname "$0")/jack_server.sh"
 
 work=$(mktemp -d)
-jack_pid=
 cleanup() {
-  [[ -n "$jack_pid" ]] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null || true
+  stop_jack_server || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -22,10 +23,6 @@ sox -n -r 48000 -c 2 s4.wav synth 1.5 sine 220 sine 277 remix 1v0.98 2v0.5
 sox -n -r 48000 -c 2 s5.wav synth 1.5 sine 220 sine 330 remix 1v0.1 2v0.05
 sox s1.wav s2.wav s3.wav s4.wav s5.wav recording.wav
 
-export JACK_NO_AUDIO_RESERVATION=1
-export JACK_DEFAULT_SERVER="e2e-$$-$RANDOM"
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-jack_wait -w -t 10 >/dev/null || { cat "$work/jackd.log"; exit 1; }
+start_jack_server "e2e-$$-$RANDOM" "$work/jackd.log" 512 || exit 1
 
 "$binary" "$work/recording.wav"
