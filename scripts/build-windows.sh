@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 program with MinGW-w64, after the test set-up:
-#   scripts/build-windows.sh [build-dir] [cmake options...]   (default build-windows; tests off)
+#   scripts/build-windows.sh [build-dir] [cmake options...]   (default build-windows; a new tree: tests off)
 # The result is <build-dir>/src/Ledra_artefacts/Release/Standalone/ledra.exe.
 # libpng and libjpeg-turbo (from Debian's sources) and GoogleTest are built
 # for the target once, into a cache keyed by their versions.
@@ -147,17 +147,24 @@ fi
 juce_config=$(dpkg -L juce-modules-source | grep '/JUCEConfig\.cmake$' | head -n1)
 [[ -n $juce_config ]] || { echo "build-windows: JUCE's CMake package not found" >&2; exit 1; }
 configure=(cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DLEDRA_MINGW_PREFIX:PATH="$prefix"
-           -DJUCE_DIR="$(dirname "$juce_config")" -DGTest_DIR="$prefix/lib/cmake/GTest" -DCMAKE_BUILD_TYPE=Release
-           -DLEDRA_BUILD_TESTS=OFF -DLEDRA_BUILD_BENCH=OFF "$@")
+           -DJUCE_DIR="$(dirname "$juce_config")" -DGTest_DIR="$prefix/lib/cmake/GTest" -DCMAKE_BUILD_TYPE=Release)
+# The options given are applied when they differ from the tree's last ones; a
+# tree given none keeps its own (tests off in a new one), so building the
+# program alone in the test command's tree does not turn its tests off.
+record=$dir/configured-with
 mkdir -p "$dir"
-if [[ ! -f $dir/CMakeCache.txt || "${configure[*]}" != "$(cat "$dir/configured-with" 2>/dev/null)" ]]; then
-  rm -f "$dir/configured-with"
-  "${configure[@]}" >"$dir/configure.log" 2>&1 || {
+[[ -f $dir/CMakeCache.txt && -f $dir/build.ninja ]] || rm -f "$record"
+fresh=()
+[[ -f $record ]] || fresh=(-DLEDRA_BUILD_TESTS=OFF -DLEDRA_BUILD_BENCH=OFF)
+if [[ ! -f $record || "${configure[*]}" != "$(sed -n 1p "$record")" ]] ||
+  { (($#)) && [[ "$*" != "$(sed -n 2p "$record")" ]]; }; then
+  rm -f "$record"
+  "${configure[@]}" "${fresh[@]}" "$@" >"$dir/configure.log" 2>&1 || {
     cat "$dir/configure.log" >&2
     echo "build-windows: configuring $dir failed" >&2
     exit 1
   }
-  echo "${configure[*]}" >"$dir/configured-with"
+  printf '%s\n%s\n' "${configure[*]}" "$*" >"$record"
 fi
 flock -u 9
 exec 9>&-

@@ -6,7 +6,8 @@
 #   3. the threaded tests under ThreadSanitizer (clang);
 #   4. the Windows program and its tests, cross-built with MinGW-w64 and run
 #      under Wine.
-# The tests run under an Xvfb display this script starts itself.
+# The tests run under an Xvfb display this script starts itself. A stage
+# that finds no tests fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,7 +20,7 @@ stage "build"
 scripts/build.sh build -DLEDRA_BUILD_TESTS=ON -DLEDRA_BUILD_BENCH=ON
 
 stage "tests"
-(cd build && "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 300)
+(cd build && "$root/scripts/with-display.sh" ctest --output-on-failure --no-tests=error --parallel 2 --timeout 300)
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 CC=clang-14 CXX=clang++-14 scripts/build.sh build-asan \
@@ -34,7 +35,7 @@ stage "tests and fuzzers under AddressSanitizer + UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0 \
-  "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 600)
+  "$root/scripts/with-display.sh" ctest --output-on-failure --no-tests=error --parallel 2 --timeout 600)
 
 stage "ThreadSanitizer build"
 CC=clang-14 CXX=clang++-14 LEDRA_TARGETS=ledra_tests scripts/build.sh build-tsan \
@@ -50,6 +51,6 @@ scripts/build-windows.sh build-windows -DLEDRA_BUILD_TESTS=ON
 
 stage "Windows tests under Wine"
 (cd build-windows && \
-  "$root/scripts/with-display.sh" "$root/scripts/with-wine.sh" ctest --output-on-failure --parallel 2 --timeout 300)
+  "$root/scripts/with-display.sh" "$root/scripts/with-wine.sh" ctest --output-on-failure --no-tests=error --parallel 2 --timeout 300)
 
 stage "all tests passed"
