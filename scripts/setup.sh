@@ -21,6 +21,8 @@ RUN_PACKAGES=(
   # a display where there is none: X server, window manager, its readiness
   # probes, xrandr to give it a real screen's refresh rate
   xvfb xauth openbox wmctrl x11-utils x11-xserver-utils
+  # the program's icon is drawn as SVG and rasterised by the build
+  librsvg2-bin
   # font archives are checked against their published hashes
   openssl
 )
