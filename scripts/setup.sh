@@ -42,6 +42,9 @@ TEST_PACKAGES=(
   # dpkg-dev for the Debian sources of the other target libraries
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-tools libz-mingw-w64-dev wine wine64 dpkg-dev
+  # the release packages (scripts/package.sh) and their checks: the Windows
+  # installer, the Debian package's checker and validators, icon resources
+  nsis lintian desktop-file-utils appstream icoutils
 )
 
 packages=("${RUN_PACKAGES[@]}")
