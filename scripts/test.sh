@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs all the tests:
-#   1. the program, its tests and benchmarks (GCC, Release);
-#   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   1. the program, its tests and benchmarks (GCC, Release), and the Windows
+#      program and its tests (MinGW-w64); the release packages made from
+#      both (scripts/package.sh);
+#   2. the tests, with the Debian package installed, started and purged;
+#   3. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      with the libFuzzer targets each running for a bounded time (clang);
-#   3. the threaded tests under ThreadSanitizer (clang);
-#   4. the Windows program and its tests, cross-built with MinGW-w64 and run
-#      under Wine.
+#   4. the threaded tests under ThreadSanitizer (clang);
+#   5. the Windows tests under Wine, with the installer's install, upgrade
+#      and uninstall.
 # The tests run under an Xvfb display this script starts itself. A stage
 # that finds no tests fails.
 set -euo pipefail
@@ -15,9 +18,16 @@ root=$PWD
 scripts/setup.sh --test
 
 stage() { echo; echo "=== $* ==="; }
+packages=-DLEDRA_PACKAGE_DIR=$root/dist
 
 stage "build"
-scripts/build.sh build -DLEDRA_BUILD_TESTS=ON -DLEDRA_BUILD_BENCH=ON
+scripts/build.sh build -DLEDRA_BUILD_TESTS=ON -DLEDRA_BUILD_BENCH=ON "$packages"
+
+stage "Windows build (MinGW-w64, Release)"
+scripts/build-windows.sh build-windows -DLEDRA_BUILD_TESTS=ON "$packages"
+
+stage "release packages"
+scripts/package.sh
 
 stage "tests"
 (cd build && "$root/scripts/with-display.sh" ctest --output-on-failure --no-tests=error --parallel 2 --timeout 300)
@@ -45,9 +55,6 @@ stage "threaded tests under ThreadSanitizer"
 (cd build-tsan && \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp \
   "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 600 --no-tests=error -R Threaded)
-
-stage "Windows build (MinGW-w64, Release)"
-scripts/build-windows.sh build-windows -DLEDRA_BUILD_TESTS=ON
 
 stage "Windows tests under Wine"
 (cd build-windows && \
