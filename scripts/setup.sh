@@ -71,47 +71,33 @@ if ((${#missing[@]})); then
 fi
 
 # The Windows build compiles libpng and libjpeg-turbo from Debian's sources,
-# which apt-get source only finds with a deb-src entry. Where the machine has
-# none, ours repeats its own entries for Debian's archive (its mirror, proxy
-# address, keyring) with the source type, and follows them when they change.
-if ((with_tests)); then
+# which apt-get source only finds with a deb-src entry. Where there is none
+# that works, ours repeats the machine's own entries for Debian's archive
+# (its mirror, proxy address, keyring) with the source type; entries that
+# work are left as they are.
+# grep reads to the end: with -q, apt-cache could die of SIGPIPE and pipefail say no.
+has_sources() { apt-cache showsrc libpng1.6 2>/dev/null | grep '^Package:' >/dev/null; }
+if ((with_tests)) && ! has_sources; then
   ours=/etc/apt/sources.list.d/ledra-deb-src.sources
-  # grep reads to the end: with -q, apt-cache could die of SIGPIPE and pipefail say no
-  has_sources() { apt-cache showsrc libpng1.6 2>/dev/null | grep '^Package:' >/dev/null; }
-  # Source entries of the machine's own make ours needless.
-  has_own_sources() {
-    apt-get indextargets --format '$(TARGET_OF)|$(ORIGIN)|$(SOURCESENTRY)' |
-      awk -F'|' -v ours="$ours:" '$1 == "deb-src" && $2 == "Debian" && index($3, ours) != 1 { found = 1 } END { exit !found }'
-  }
-  if [[ -f $ours ]] && has_own_sources; then
-    echo "setup: the machine has Debian's source packages of its own; removing $ours"
-    rm -f "$ours"
+  # apt knows which entries are Debian's from their Release files, so from
+  # the first update on.
+  entries=$(scripts/deb-src-entries.sh "$ours")
+  if [[ -z $entries ]]; then
     apt_get update -qq
-  fi
-  if [[ -f $ours ]] || ! has_sources; then
-    # apt knows which entries are Debian's from their Release files, so
-    # from the first update on.
     entries=$(scripts/deb-src-entries.sh "$ours")
-    if [[ -z $entries ]]; then
-      apt_get update -qq
-      entries=$(scripts/deb-src-entries.sh "$ours")
-    fi
-    [[ -n $entries ]] || {
-      echo "setup: no apt entry of Debian's archive to take source packages from" >&2
-      exit 1
-    }
-    wanted="# Source packages for Ledra's Windows build, from this machine's Debian entries (scripts/setup.sh).
-$entries"
-    if [[ $wanted != "$(cat "$ours" 2>/dev/null)" ]]; then
-      echo "setup: adding Debian's source packages ($ours)"
-      printf '%s\n' "$wanted" >"$ours"
-      apt_get update -qq
-    fi
-    has_sources || {
-      echo "setup: still no Debian source packages after adding $ours" >&2
-      exit 1
-    }
   fi
+  [[ -n $entries ]] || {
+    echo "setup: no apt entry of Debian's archive to take source packages from" >&2
+    exit 1
+  }
+  echo "setup: adding Debian's source packages ($ours)"
+  printf '%s\n' "# Source packages for Ledra's Windows build, from this machine's Debian entries (scripts/setup.sh)." \
+    "$entries" >"$ours"
+  apt_get update -qq
+  has_sources || {
+    echo "setup: still no Debian source packages after adding $ours" >&2
+    exit 1
+  }
 fi
 
 scripts/fetch-fonts.sh
