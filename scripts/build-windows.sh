@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 program with MinGW-w64, after the test set-up:
-#   scripts/build-windows.sh [build-dir] [cmake options...]   (default build-windows; tests off)
+#   scripts/build-windows.sh [build-dir] [cmake options...]   (default build-windows; a new tree: tests off)
 # The result is <build-dir>/src/Ledra_artefacts/Release/Standalone/ledra.exe.
 # libpng and libjpeg-turbo (from Debian's sources) and GoogleTest are built
 # for the target once, into a cache keyed by their versions.
@@ -17,22 +17,46 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 
 # The cache key: every source version that goes into the libraries, the
 # compiler's, and this recipe's (bump r<n> when the steps below change).
-dsc_name() { # source package -> the .dsc that apt-get source would fetch
-  apt-get source --print-uris "$1" 2>/dev/null | awk '$2 ~ /\.dsc$/ { print $2; exit }'
+# Source versions are taken newest first, as apt knows them; a mirror or
+# proxy may not carry the newest one's files (a security archive's, say),
+# so libraries built already from an older one are used, and otherwise the
+# newest that can be fetched is.
+newest_first() { # Debian versions on stdin
+  local versions=() v i j
+  mapfile -t versions
+  for ((i = 1; i < ${#versions[@]}; i++)); do
+    v=${versions[i]}
+    for ((j = i - 1; j >= 0; j--)); do
+      dpkg --compare-versions "${versions[j]}" lt "$v" || break
+      versions[j + 1]=${versions[j]}
+    done
+    versions[j + 1]=$v
+  done
+  if ((${#versions[@]})); then printf '%s\n' "${versions[@]}"; fi
 }
-png_dsc=$(dsc_name libpng1.6)
-jpeg_dsc=$(dsc_name libjpeg-turbo)
+source_versions() { apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u | newest_first; }
+dsc_name() { echo "$1_${2#*:}.dsc"; } # source package, version -> the .dsc apt-get source fetches
+mapfile -t png_versions < <(source_versions libpng1.6)
+mapfile -t jpeg_versions < <(source_versions libjpeg-turbo)
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)
 gcc_version=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix)
-[[ -n $png_dsc && -n $jpeg_dsc && -n $gtest_version && -n $gcc_version ]] || {
+[[ ${#png_versions[@]} -gt 0 && ${#jpeg_versions[@]} -gt 0 && -n $gtest_version && -n $gcc_version ]] || {
   echo "build-windows: cannot tell the versions of the target libraries' sources" >&2
   exit 1
 }
 recipe=r1-$(sha256sum "$toolchain" | cut -c1-8)
-versions="$png_dsc $jpeg_dsc googletest_$gtest_version gcc_$gcc_version $recipe"
-key=$(echo "$versions" | sha256sum | cut -c1-16)
 cache=${LEDRA_MINGW_CACHE:-$HOME/.cache/ledra-mingw}
-prefix=$cache/$key
+versions_of() { echo "$(dsc_name libpng1.6 "$1") $(dsc_name libjpeg-turbo "$2") googletest_$gtest_version gcc_$gcc_version $recipe"; }
+prefix_of() { echo "$cache/$(versions_of "$1" "$2" | sha256sum | cut -c1-16)"; }
+prefix=
+for png_version in "${png_versions[@]}"; do
+  for jpeg_version in "${jpeg_versions[@]}"; do
+    if [[ -f $(prefix_of "$png_version" "$jpeg_version")/.complete ]]; then
+      prefix=$(prefix_of "$png_version" "$jpeg_version")
+      break 2
+    fi
+  done
+done
 
 exec 9>/tmp/ledra-build.lock
 flock 9
@@ -44,11 +68,24 @@ build_libraries() {
   local out=$work/prefix
   local common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
                 -DCMAKE_INSTALL_PREFIX="$out" -Wno-dev)
-  echo "build-windows: building the target libraries into $prefix"
-  (cd "$work" && apt-get source -qq "${png_dsc%%_*}" "${jpeg_dsc%%_*}" >/dev/null 2>&1) || {
+  fetch() { # source package, versions newest first -> the version fetched
+    local package=$1 version
+    shift
+    for version in "$@"; do
+      if (cd "$work" && apt-get source -qq "$package=$version" >/dev/null 2>&1); then
+        echo "$version"
+        return 0
+      fi
+      echo "build-windows: cannot fetch the sources of $package $version" >&2
+    done
     echo "build-windows: apt-get source failed (is there a deb-src entry? scripts/setup.sh --test adds one)" >&2
     return 1
   }
+  png_version=$(fetch libpng1.6 "${png_versions[@]}") || return 1
+  jpeg_version=$(fetch libjpeg-turbo "${jpeg_versions[@]}") || return 1
+  versions=$(versions_of "$png_version" "$jpeg_version")
+  prefix=$(prefix_of "$png_version" "$jpeg_version")
+  echo "build-windows: building the target libraries ($versions) into $prefix"
   local png_src jpeg_src
   png_src=$(find "$work" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)
   jpeg_src=$(find "$work" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n1)
@@ -92,7 +129,7 @@ build_libraries() {
   touch "$prefix/.complete"
 }
 
-if [[ ! -f $prefix/.complete ]]; then
+if [[ -z $prefix ]]; then
   start=$SECONDS
   build_libraries
   echo "build-windows: target libraries built in $((SECONDS - start)) s"
@@ -110,17 +147,24 @@ fi
 juce_config=$(dpkg -L juce-modules-source | grep '/JUCEConfig\.cmake$' | head -n1)
 [[ -n $juce_config ]] || { echo "build-windows: JUCE's CMake package not found" >&2; exit 1; }
 configure=(cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DLEDRA_MINGW_PREFIX:PATH="$prefix"
-           -DJUCE_DIR="$(dirname "$juce_config")" -DGTest_DIR="$prefix/lib/cmake/GTest" -DCMAKE_BUILD_TYPE=Release
-           -DLEDRA_BUILD_TESTS=OFF -DLEDRA_BUILD_BENCH=OFF "$@")
+           -DJUCE_DIR="$(dirname "$juce_config")" -DGTest_DIR="$prefix/lib/cmake/GTest" -DCMAKE_BUILD_TYPE=Release)
+# The options given are applied when they differ from the tree's last ones; a
+# tree given none keeps its own (tests off in a new one), so building the
+# program alone in the test command's tree does not turn its tests off.
+record=$dir/configured-with
 mkdir -p "$dir"
-if [[ ! -f $dir/CMakeCache.txt || "${configure[*]}" != "$(cat "$dir/configured-with" 2>/dev/null)" ]]; then
-  rm -f "$dir/configured-with"
-  "${configure[@]}" >"$dir/configure.log" 2>&1 || {
+[[ -f $dir/CMakeCache.txt && -f $dir/build.ninja ]] || rm -f "$record"
+fresh=()
+[[ -f $record ]] || fresh=(-DLEDRA_BUILD_TESTS=OFF -DLEDRA_BUILD_BENCH=OFF)
+if [[ ! -f $record || "${configure[*]}" != "$(sed -n 1p "$record")" ]] ||
+  { (($#)) && [[ "$*" != "$(sed -n 2p "$record")" ]]; }; then
+  rm -f "$record"
+  "${configure[@]}" "${fresh[@]}" "$@" >"$dir/configure.log" 2>&1 || {
     cat "$dir/configure.log" >&2
     echo "build-windows: configuring $dir failed" >&2
     exit 1
   }
-  echo "${configure[*]}" >"$dir/configured-with"
+  printf '%s\n%s\n' "${configure[*]}" "$*" >"$record"
 fi
 flock -u 9
 exec 9>&-

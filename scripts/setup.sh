@@ -21,6 +21,8 @@ RUN_PACKAGES=(
   # a display where there is none: X server, window manager, its readiness
   # probes, xrandr to give it a real screen's refresh rate
   xvfb xauth openbox wmctrl x11-utils x11-xserver-utils
+  # the program's icon is drawn as SVG and rasterised by the build
+  librsvg2-bin
   # font archives are checked against their published hashes
   openssl
 )
@@ -41,6 +43,9 @@ TEST_PACKAGES=(
   # dpkg-dev for the Debian sources of the other target libraries
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-tools libz-mingw-w64-dev wine wine64 dpkg-dev
+  # the release packages (scripts/package.sh) and their checks: the Windows
+  # installer, the Debian package's checker and validators, icon resources
+  nsis lintian desktop-file-utils appstream icoutils
 )
 
 packages=("${RUN_PACKAGES[@]}")
@@ -67,23 +72,31 @@ if ((${#missing[@]})); then
 fi
 
 # The Windows build compiles libpng and libjpeg-turbo from Debian's sources,
-# which apt-get source only finds with a deb-src entry.
-if ((with_tests)) && ! apt-cache showsrc libpng1.6 2>/dev/null | grep -q '^Package:'; then
-  list=/etc/apt/sources.list.d/ledra-deb-src.sources
-  if [[ ! -f $list ]]; then
-    echo "setup: adding Debian's source packages ($list)"
-    cat >"$list" <<'EOF'
-# Source packages, for the target libraries of Ledra's Windows build.
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+# which apt-get source only finds with a deb-src entry. Where there is none
+# that works, ours repeats the machine's own entries for Debian's archive
+# (its mirror, proxy address, keyring) with the source type; entries that
+# work are left as they are.
+# grep reads to the end: with -q, apt-cache could die of SIGPIPE and pipefail say no.
+has_sources() { apt-cache showsrc libpng1.6 2>/dev/null | grep '^Package:' >/dev/null; }
+if ((with_tests)) && ! has_sources; then
+  ours=/etc/apt/sources.list.d/ledra-deb-src.sources
+  # apt knows which entries are Debian's from their Release files, so from
+  # the first update on.
+  entries=$(scripts/deb-src-entries.sh "$ours")
+  if [[ -z $entries ]]; then
+    apt_get update -qq
+    entries=$(scripts/deb-src-entries.sh "$ours")
   fi
+  [[ -n $entries ]] || {
+    echo "setup: no apt entry of Debian's archive to take source packages from" >&2
+    exit 1
+  }
+  echo "setup: adding Debian's source packages ($ours)"
+  printf '%s\n' "# Source packages for Ledra's Windows build, from this machine's Debian entries (scripts/setup.sh)." \
+    "$entries" >"$ours"
   apt_get update -qq
-  apt-cache showsrc libpng1.6 2>/dev/null | grep -q '^Package:' || {
-    echo "setup: still no Debian source packages after adding $list" >&2
+  has_sources || {
+    echo "setup: still no Debian source packages after adding $ours" >&2
     exit 1
   }
 fi

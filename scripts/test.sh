@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs all the tests:
-#   1. the program, its tests and benchmarks (GCC, Release), then its JACK
-#      tests again on PipeWire;
-#   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   1. the program, its tests and benchmarks (GCC, Release), and the Windows
+#      program and its tests (MinGW-w64); the release packages made from
+#      both (scripts/package.sh);
+#   2. the tests, with the Debian package installed, started and purged; the
+#      JACK tests again on PipeWire's JACK;
+#   3. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      with the libFuzzer targets each running for a bounded time (clang);
-#   3. the threaded tests under ThreadSanitizer (clang);
-#   4. the Windows program and its tests, cross-built with MinGW-w64 and run
-#      under Wine.
-# The tests run under an Xvfb display this script starts itself.
+#   4. the threaded tests under ThreadSanitizer (clang);
+#   5. the Windows tests under Wine, with the installer's install, upgrade
+#      and uninstall.
+# The tests run under an Xvfb display this script starts itself. A stage
+# that finds no tests fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,12 +19,19 @@ root=$PWD
 scripts/setup.sh --test
 
 stage() { echo; echo "=== $* ==="; }
+packages=-DLEDRA_PACKAGE_DIR=$root/dist
 
 stage "build"
-scripts/build.sh build -DLEDRA_BUILD_TESTS=ON -DLEDRA_BUILD_BENCH=ON
+scripts/build.sh build -DLEDRA_BUILD_TESTS=ON -DLEDRA_BUILD_BENCH=ON "$packages"
+
+stage "Windows build (MinGW-w64, Release)"
+scripts/build-windows.sh build-windows -DLEDRA_BUILD_TESTS=ON "$packages"
+
+stage "release packages"
+scripts/package.sh
 
 stage "tests"
-(cd build && "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 300)
+(cd build && "$root/scripts/with-display.sh" ctest --output-on-failure --no-tests=error --parallel 2 --timeout 300)
 
 stage "tests on PipeWire's JACK"
 # The JACK MIDI tests, the program on JACK and the Ardour runs, each with a
@@ -44,7 +55,7 @@ stage "tests and fuzzers under AddressSanitizer + UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0 \
-  "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 600)
+  "$root/scripts/with-display.sh" ctest --output-on-failure --no-tests=error --parallel 2 --timeout 600)
 
 stage "ThreadSanitizer build"
 CC=clang-14 CXX=clang++-14 LEDRA_TARGETS=ledra_tests scripts/build.sh build-tsan \
@@ -55,11 +66,8 @@ stage "threaded tests under ThreadSanitizer"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp \
   "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 600 --no-tests=error -R Threaded)
 
-stage "Windows build (MinGW-w64, Release)"
-scripts/build-windows.sh build-windows -DLEDRA_BUILD_TESTS=ON
-
 stage "Windows tests under Wine"
 (cd build-windows && \
-  "$root/scripts/with-display.sh" "$root/scripts/with-wine.sh" ctest --output-on-failure --parallel 2 --timeout 300)
+  "$root/scripts/with-display.sh" "$root/scripts/with-wine.sh" ctest --output-on-failure --no-tests=error --parallel 2 --timeout 300)
 
 stage "all tests passed"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/RepaintsWithoutVBlank.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace ledra
@@ -106,6 +108,7 @@ private:
     juce::Rectangle<float> licenceLink;
 
     Launcher& desktop;
+    RepaintsWithoutVBlank repaints {*this}; // for the dialog's window
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpPanel)
 };

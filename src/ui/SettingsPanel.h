@@ -2,6 +2,7 @@
 
 #include "ui/CleanDeviceSelector.h"
 #include "ui/LookAndFeel_Quillon.h"
+#include "ui/RepaintsWithoutVBlank.h"
 
 /** The audio settings page: an "AUDIO SETTINGS" caption over a rule, and the
     trimmed device selector below, all in the program's look. Every change
@@ -24,6 +25,7 @@ private:
     // Declared first so it is destroyed last, after the selector that draws with it.
     ledra::LookAndFeel_Quillon lookAndFeel;
     CleanDeviceSelector selector;
+    ledra::RepaintsWithoutVBlank repaints {*this}; // for the dialog's window
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPanel)
 };
