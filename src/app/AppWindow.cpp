@@ -6,9 +6,11 @@
 #include "platform/SettingsFiles.h"
 #include "platform/SuspendedTime.h"
 #include "platform/WindowEvents.h"
+#include "platform/WindowIdentity.h"
 #include "processor/AppProcessor.h"
 #include "processor/ParameterIds.h"
 #include "ui/HelpPanel.h"
+#include "ui/ProgramIcon.h"
 #include "ui/SettingsPanel.h"
 
 //==============================================================================
@@ -89,6 +91,7 @@ AppWindow::AppWindow (MidiDevices& devices, Time time)
     setResizable (false, false);
     setAlwaysOnTop (false);
     centreWithSize (getWidth(), getHeight());
+    identifyWindow (*this, ledra::programIcon());
     setVisible (true);
 
     startLaunchpad (storedDefaultOutput (restoredSetup.get()));

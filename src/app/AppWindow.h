@@ -10,6 +10,7 @@
 #include "grid/PendingMidiMessage.h"
 #include "midi/MidiDevices.h"
 #include "platform/WindowTick.h"
+#include "ui/RepaintsWithoutVBlank.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -96,6 +97,10 @@ private:
     MidiDevices& midiDevices;
     Clock clock;
     Clock suspendedClock;
+
+    // Where the platform gives the window no vertical blank (Wine), its
+    // repaints would otherwise wait for one forever.
+    ledra::RepaintsWithoutVBlank repaintsWithoutVBlank {*this};
 
     // Built in this order, destroyed in reverse. The main settings outlive
     // the holder, which writes the device setup into them as it goes.

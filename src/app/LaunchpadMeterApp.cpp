@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/MidiRing.h"
+#include "platform/SystemDescription.h"
 
 LaunchpadMeterApp::LaunchpadMeterApp() = default;
 
@@ -14,7 +15,7 @@ const juce::String LaunchpadMeterApp::getApplicationName()
 
 const juce::String LaunchpadMeterApp::getApplicationVersion()
 {
-    return "0.9.0";
+    return JucePlugin_VersionString; // the project's version, from CMakeLists.txt
 }
 
 bool LaunchpadMeterApp::moreThanOneInstanceAllowed()
@@ -30,7 +31,7 @@ void LaunchpadMeterApp::initialise (const juce::String&)
     juce::SystemStats::setApplicationCrashHandler (onFatalCrash);
 
     logLine ("Version: " + getApplicationVersion());
-    logLine ("OS:      " + juce::SystemStats::getOperatingSystemName() + " (" + juce::SystemStats::getDeviceDescription() + ")");
+    logLine ("OS:      " + describeOperatingSystem());
     logLine ("CPU:     " + juce::SystemStats::getCpuModel() + ", " + juce::String (juce::SystemStats::getNumCpus()) + " cores");
     logLine ("Memory:  " + juce::String (juce::SystemStats::getMemorySizeInMegabytes()) + " MB");
 
