@@ -141,6 +141,34 @@ TEST_F (StatusLineStates, TheLaunchpadsOwnPortIsRefused)
     EXPECT_EQ (world.openInputCount(), 0);
 }
 
+// Every line the devices can give fits the width the editor gives it: the
+// line is centred, so a longer one would lose its ends.
+TEST_F (StatusLineStates, EveryStateFitsTheLine)
+{
+    startEditor();
+    auto& line = probe->statusLine();
+    const auto font = line.getFont();
+    using Status = ledra::DeviceStatus;
+
+    for (auto launchpad : {Status::Launchpad::none, Status::Launchpad::takenOver, Status::Launchpad::disconnected, Status::Launchpad::lost})
+    {
+        for (int other = 0; other < 3 + 7; ++other) // three audio states, seven port states
+        {
+            Status status;
+            status.launchpad = launchpad;
+            status.inDawMode = other >= 3;
+
+            if (status.inDawMode)
+                status.port = (Status::Port) (other - 3);
+            else
+                status.audio = (Status::Audio) other;
+
+            const float width = font.getStringWidthFloat (status.text());
+            EXPECT_LE (width, (float) line.getWidth()) << status.text();
+        }
+    }
+}
+
 TEST_F (StatusLineStates, WordsAreColouredByWhatTheyMean)
 {
     auto port = world.addVirtualPort (portName);
