@@ -31,7 +31,8 @@ void JackClient::shutDown()
 {
     const auto end = nowMs() + 500.0;
 
-    while (client != nullptr && ! serverGone->load() && nowMs() < end && ! ports.outputsEmpty())
+    // A server that does not answer takes nothing from the rings either.
+    while (client != nullptr && ! serverGone->load() && calls.isAnswering() && nowMs() < end && ! ports.outputsEmpty())
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
 
     close();
@@ -89,7 +90,7 @@ void JackClient::sayNotAnswering (const char* what)
         return;
 
     saidNotAnswering = true;
-    logLine (juce::String ("JACK server not answering: ") + what + " given up after " + juce::String (JackServerCalls::deadlineMs / 1000) + " s");
+    logLine (juce::String ("JACK server not answering: ") + what + " given up after " + juce::String (JackServerCalls::deadlineMs) + " ms");
 }
 
 bool JackClient::connect (const juce::String& source, const juce::String& destination)

@@ -14,7 +14,8 @@
 class JackServerCalls
 {
 public:
-    static constexpr int deadlineMs = 2000;
+    /** Far beyond what a busy server takes (a period or two), well within a quit. */
+    static constexpr int deadlineMs = 1500;
 
     JackServerCalls();
 

@@ -15,6 +15,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -444,6 +445,36 @@ TEST_F (JackMidi, WhatCannotCrossIsDroppedAndCountedWithoutWaiting)
                                         devices->getAvailableOutputs();
                                         return countLines ("JACK MIDI: ") >= 2; },
                                     5000));
+}
+
+// libjack waits without limit for a server that does not answer (stopped,
+// hung): closing the DAW's port and the whole layer at quit must not.
+TEST_F (JackMidi, AServerThatDoesNotAnswerHoldsUpNeitherAClosingPortNorTheQuit)
+{
+    Receiver receiver;
+    auto input = devices->openInput (identifierOf (devices->getAvailableInputs(), "daw:mackie control"), &receiver);
+    ASSERT_NE (input, nullptr);
+    devices->setDefaultOutput (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"));
+    devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (false)); // the release at quit
+
+    server.pause();
+    std::atomic<bool> done {false};
+    std::thread quit ([&] {
+        input.reset();
+        devices.reset();
+        done = true;
+    });
+
+    // A failure detector for a hang, not a pace.
+    const auto end = juce::Time::getMillisecondCounter() + 15000;
+
+    while (! done && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (10);
+
+    server.resume();
+    quit.join();
+    EXPECT_TRUE (done.load());
+    EXPECT_GE (countLines ("JACK server not answering: "), 1);
 }
 
 TEST_F (JackMidi, RestoredSetupSelectsTheStoredPortByIdentifierElseByName)
