@@ -40,7 +40,7 @@ protected:
             for (int repeat = 0; repeat < 3; ++repeat)
             {
                 for (int strip = 0; strip < 8; ++strip)
-                    port.input->send ({ 0xD0 + (strip % 2), (strip << 4) | (5 + strip) });
+                    port.input->send ({ 0xD0, (strip << 4) | (5 + strip) });
 
                 port.input->send ({ 0xD0, 0x7E }); // overload on strip 7
                 port.input->send ({ 0x90, 0x02, 0x7F }); // strip 2 armed

@@ -82,7 +82,7 @@ TEST_F (McuPortTest, OpensInputAndOutputOfTheNameAndClosesThemBeforeAReopen)
     EXPECT_EQ (lines()[lines().size() - 1], "MCU port closed: " + portName);
     daw.input->send ({0xD0, 0x35});
     EXPECT_EQ (port->inboundCount.load(), inbound) << "nothing is delivered after the close";
-    EXPECT_EQ (state.level[3].load(), 0);
+    EXPECT_EQ (state.receivedLevel (3), 0);
     EXPECT_TRUE (daw.output->messages().empty()) << "the port only listens";
 }
 
@@ -139,17 +139,20 @@ TEST_F (McuPortTest, ThreadedDecodesOnTheMidiThread)
     auto daw = openDawPort();
     nowMs = 4242.0;
     sendFromAnotherThread (*daw.input, {{0xD0, 0x35}});
-    EXPECT_EQ (state.level[3].load(), 5);
+    EXPECT_EQ (state.receivedLevel (3), 5);
+    EXPECT_EQ (state.receivedAtMs (3), 4242.0);
     EXPECT_EQ (state.lastMessageMs.load(), 4242.0);
 
     sendFromAnotherThread (*daw.input, {{0xD0, 0x3E}});
     EXPECT_TRUE (state.overload[3].load());
-    EXPECT_EQ (state.level[3].load(), 5);
+    EXPECT_EQ (state.receivedLevel (3), 5);
     sendFromAnotherThread (*daw.input, {{0xD0, 0x3F}});
     EXPECT_FALSE (state.overload[3].load());
 
     sendFromAnotherThread (*daw.input, {{0xDF, 0x47}});
-    EXPECT_EQ (state.level[4].load(), 7);
+    EXPECT_EQ (state.receivedLevel (4), 0) << "only channel 1 is the surface's";
+    sendFromAnotherThread (*daw.input, {{0xD0, 0x47}});
+    EXPECT_EQ (state.receivedLevel (4), 7);
 
     nowMs = 9999.0;
     sendFromAnotherThread (*daw.input, {{0x90, 0x02, 0x7F}});
@@ -158,19 +161,19 @@ TEST_F (McuPortTest, ThreadedDecodesOnTheMidiThread)
     EXPECT_FALSE (state.armed[2].load());
     EXPECT_EQ (state.lastMessageMs.load(), 4242.0) << "only meters count for staleness";
 
-    EXPECT_EQ (port->inboundCount.load(), 6);
+    EXPECT_EQ (port->inboundCount.load(), 7);
     EXPECT_TRUE (describeMidiRing().endsWith ("  80 02 40\n"));
 }
 
 TEST_F (McuPortTest, OtherMessagesOnlyCount)
 {
     auto daw = openDawPort();
-    sendFromAnotherThread (*daw.input, {{0x90, 0x08, 0x7F}, {0xB0, 0x10, 0x41}});
-    EXPECT_EQ (port->inboundCount.load(), 2);
+    sendFromAnotherThread (*daw.input, {{0x90, 0x08, 0x7F}, {0xB0, 0x10, 0x41}, {0x91, 0x02, 0x7F}, {0xD3, 0x3C}});
+    EXPECT_EQ (port->inboundCount.load(), 4);
 
     for (int s = 0; s < 8; ++s)
     {
-        EXPECT_EQ (state.level[(size_t) s].load(), 0);
+        EXPECT_EQ (state.receivedLevel (s), 0);
         EXPECT_FALSE (state.armed[(size_t) s].load());
     }
 
@@ -262,7 +265,7 @@ TEST_F (McuPortTest, TheHostsDeviceQueryIsAnsweredOnceOnThePortsOutput)
         EXPECT_LT (bytes[i], 0x80) << "data bytes are 7-bit";
 
     EXPECT_EQ (countLines ("MCU handshake answered"), 1);
-    EXPECT_EQ (state.level[3].load(), 5) << "the meters still decode";
+    EXPECT_EQ (state.receivedLevel (3), 5) << "the meters still decode";
 
     // A host that reconnects asks again, and is answered again.
     daw.input->send (bytesOf (deviceQuery));
