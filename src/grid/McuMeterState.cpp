@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ledra
 {
@@ -40,10 +41,11 @@ int McuMeterState::levelNow (int strip, double nowMs) const noexcept
     const int level = (int) (reading & 0x0F);
     const double age = nowMs - (double) (reading >> 4) / 1000.0;
 
-    if (level == 0 || ! (age >= levelStepMs))
+    if (level == 0 || ! (age >= firstDivisionMs))
         return level;
 
-    return age >= levelStepMs * level ? 0 : level - (int) (age / levelStepMs);
+    const double fallen = 1.0 + std::floor ((age - firstDivisionMs) / divisionMs);
+    return fallen >= level ? 0 : level - (int) fallen;
 }
 
 void McuMeterState::handleMessage (const std::uint8_t* bytes, int numBytes, double nowMs) noexcept

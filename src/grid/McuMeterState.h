@@ -25,13 +25,16 @@ struct McuMeterState
     static constexpr double silenceLimitMs = 3000.0;
     static constexpr PadCode indicatorCode = 0x1F;
 
-    /** The surface lowers a received level by itself, one level per step,
-        as the Mackie Control does for hosts that send peaks only: its manual
-        gives 1.8 s from 100 % (level 12) to 0 %. That is slower than the
-        fall REAPER assumes (70 dB, all 13 levels, in 1.4 s), so the surface
-        never shows less than such a host believes; a host that refreshes
-        faster than one step keeps a steady level steady. */
-    static constexpr double levelStepMs = 1800.0 / 12.0;
+    /** The surface lowers a received level by itself, as the Mackie Control
+        does for hosts that send peaks only. Its manual gives "approximately
+        300 ms per meter division" and 1.8 s from 100 % (level 12) to 0 %:
+        the first division falls 300 ms after the level arrived, the other
+        eleven evenly by 1.8 s. That is slower than the fall REAPER assumes
+        (70 dB, all 13 levels, in 1.4 s), so the surface never shows less
+        than such a host believes; and a host refreshing every 100 ms may be
+        200 ms late on a busy machine before its steady level flickers. */
+    static constexpr double firstDivisionMs = 300.0;
+    static constexpr double divisionMs = (1800.0 - firstDivisionMs) / 11.0;
 
     // Written by the MIDI input thread.
     std::array<std::atomic<std::uint64_t>, strips> received {}; // see packReading

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -25,6 +26,16 @@ struct DawPicture : ::testing::Test
     void receiveBytes (const std::vector<std::uint8_t>& bytes, double at)
     {
         state->handleMessage (bytes.data(), (int) bytes.size(), at);
+    }
+
+    /** A level received ms ago, as the Mackie Control lowers it: the first
+        division after 300 ms, the other eleven of 100 % evenly by 1.8 s. */
+    static int fallenLevel (int level, double ms)
+    {
+        if (ms < 300.0)
+            return level;
+
+        return std::max (0, level - 1 - (int) std::floor ((ms - 300.0) / (1500.0 / 11.0)));
     }
 
     /** The column a strip shows at a level, drawn by a state of its own. */
@@ -214,16 +225,17 @@ TEST_F (DawPicture, AHostsJumpDownFallsAt120LevelsPerSecond)
 // Hosts that look at their meters at least every 100 ms (REAPER 15 Hz, FL
 // 48 ms, Cakewalk 75 ms, Live and Ardour 100 ms; Ardour's arrive 85 or 107 ms
 // apart on a JACK server with 21.3 ms periods) send a steady level again
-// before the surface lowers it: the picture does not flicker.
+// before the surface lowers it, even one message 150 ms late: the picture
+// does not flicker.
 TEST_F (DawPicture, ASteadyHostShowsASteadyPicture)
 {
-    const std::vector<std::vector<double>> hosts = {{48.0}, {1000.0 / 15.0}, {75.0}, {100.0}, {85.3, 106.7}, {128.0}};
+    const std::vector<std::vector<double>> hosts = {{48.0}, {1000.0 / 15.0}, {75.0}, {100.0}, {85.3, 106.7}, {128.0}, {100.0, 100.0, 250.0}};
 
     for (const auto& intervals : hosts)
     {
         for (int level : {1, 4, 6, 9, 12, 13})
         {
-            SCOPED_TRACE (::testing::Message() << "every " << intervals.back() << " ms, level " << level);
+            SCOPED_TRACE (::testing::Message() << "intervals " << ::testing::PrintToString (intervals) << " ms, level " << level);
             state = std::make_unique<McuMeterState>();
             frame.clear();
             double nextMessage = 1000.0;
@@ -253,17 +265,17 @@ TEST_F (DawPicture, ASteadyHostShowsASteadyPicture)
     }
 }
 
-// A host that sends a peak and then nothing (REAPER, Bitwig, FL after their
-// last level): the surface lowers it by itself, 100 % to dark in 1.8 s.
+// A host that sends a peak and then nothing (REAPER after its last level):
+// the surface lowers it by itself, 100 % to dark in 1.8 s.
 TEST_F (DawPicture, APeakFallsByItselfAsTheMackieControlDoes)
 {
     struct Case
     {
         int level;
-        double darkAfterMs; // one division (of twelve) every 1800 / 12 ms
+        double darkAfterMs;
     };
 
-    for (const auto& c : {Case {12, 1800.0}, Case {13, 1950.0}, Case {6, 900.0}, Case {1, 150.0}})
+    for (const auto& c : {Case {12, 1800.0}, Case {13, 1800.0 + 1500.0 / 11.0}, Case {6, 300.0 + 5 * 1500.0 / 11.0}, Case {1, 300.0}})
     {
         SCOPED_TRACE (c.level);
         state = std::make_unique<McuMeterState>();
@@ -275,12 +287,11 @@ TEST_F (DawPicture, APeakFallsByItselfAsTheMackieControlDoes)
             state->renderFrame (frame, 0, now);
             const double t = now - 1000.0;
 
-            // Halfway through each division the strip shows its level.
-            const double intoDivision = std::fmod (t, 150.0);
-
-            if (intoDivision >= 70.0 && intoDivision < 78.0)
+            // Except in the frame where the display's own fall is halfway
+            // down a division, the strip shows the level as the rule has it.
+            if (fallenLevel (c.level, t - 9.0) == fallenLevel (c.level, t))
             {
-                EXPECT_EQ (shownColumn (2), columnAtLevel (std::max (0, c.level - (int) (t / 150.0)))) << t;
+                EXPECT_EQ (shownColumn (2), columnAtLevel (fallenLevel (c.level, t))) << t;
             }
 
             // REAPER sends nothing while its model of the surface, falling
@@ -304,23 +315,23 @@ TEST_F (DawPicture, EveryNewLevelRestartsTheFall)
     receive (0, 12, 1000.0);
     state->renderFrame (frame, 0, 1000.0);
     state->renderFrame (frame, 0, 1696.0);
-    EXPECT_EQ (shownColumn (0), columnAtLevel (8)); // four divisions down
+    EXPECT_EQ (shownColumn (0), columnAtLevel (fallenLevel (12, 696.0)));
 
     receive (0, 10, 1700.0);
     state->renderFrame (frame, 0, 1704.0);
     EXPECT_EQ (shownColumn (0), columnAtLevel (10));
-    state->renderFrame (frame, 0, 1848.0);
+    state->renderFrame (frame, 0, 1996.0);
     EXPECT_EQ (shownColumn (0), columnAtLevel (10));
-    state->renderFrame (frame, 0, 1864.0);
+    state->renderFrame (frame, 0, 2012.0);
     EXPECT_EQ (shownColumn (0), columnAtLevel (9));
 
     // A lower level: the display falls to it, then it falls by itself.
-    receive (0, 3, 2000.0);
-    state->renderFrame (frame, 0, 2048.0);
+    receive (0, 3, 2100.0);
+    state->renderFrame (frame, 0, 2148.0);
     EXPECT_EQ (shownColumn (0), columnAtLevel (3));
-    state->renderFrame (frame, 0, 2448.0);
-    EXPECT_EQ (shownColumn (0), columnAtLevel (1));
-    state->renderFrame (frame, 0, 2464.0);
+    state->renderFrame (frame, 0, 2536.0);
+    EXPECT_EQ (shownColumn (0), columnAtLevel (fallenLevel (3, 436.0)));
+    state->renderFrame (frame, 0, 2680.0);
     EXPECT_EQ (litInColumn (0), 0);
 }
 

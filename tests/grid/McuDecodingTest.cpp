@@ -112,10 +112,13 @@ TEST (McuDecoding, EverythingElseChangesNothing)
     }
 }
 
-// The surface lowers a received level by itself: 100 % (level 12) to 0 % in
-// 1.8 s, one division every 150 ms, counted from the level's arrival.
-TEST (McuDecoding, TheReceivedLevelFallsOneDivisionEvery150ms)
+// The surface lowers a received level by itself, counted from its arrival:
+// the first division after 300 ms (the manual's "approximately 300 ms per
+// meter division"), the other eleven of 100 % (level 12) evenly by 1.8 s.
+TEST (McuDecoding, TheReceivedLevelFallsByItself)
 {
+    const double division = 1500.0 / 11.0;
+
     struct Case
     {
         int level;
@@ -125,16 +128,20 @@ TEST (McuDecoding, TheReceivedLevelFallsOneDivisionEvery150ms)
 
     const Case cases[] = {
         {12, 0.0, 12},
-        {12, 149.0, 12},
-        {12, 151.0, 11},
-        {12, 899.0, 7},
+        {12, 299.0, 12},
+        {12, 301.0, 11},
+        {12, 300.0 + division - 1.0, 11},
+        {12, 300.0 + division + 1.0, 10},
+        {12, 300.0 + 5 * division + 1.0, 6},
         {12, 1799.0, 1},
         {12, 1801.0, 0},
         {13, 1801.0, 1}, // above full scale takes one division more
-        {13, 1949.0, 1},
-        {13, 1951.0, 0},
-        {3, 449.0, 1},
-        {3, 451.0, 0},
+        {13, 1800.0 + division - 1.0, 1},
+        {13, 1800.0 + division + 1.0, 0},
+        {3, 300.0 + 2 * division - 1.0, 1},
+        {3, 300.0 + 2 * division + 1.0, 0},
+        {1, 299.0, 1},
+        {1, 301.0, 0},
         {5, 60000.0, 0},
         {5, -20.0, 5}, // a clock read before the message arrived
     };
