@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Ledra, the real program, as the Mackie Control surface of one modelled host
 # (daw-host) on a private JACK server, with the Launchpad stand-in:
-#   ledra_with_hosts.sh LEDRA SETTINGS-TOOL DAW-TOOLS-DIR ardour|reaper|live|bitwig|fl|cakewalk
+#   ledra_with_hosts.sh LEDRA SETTINGS-TOOL DAW-TOOLS-DIR ardour|reaper|live|bitwig|fl|cakewalk [--ask-every MS]
+# With --ask-every the host also repeats its question every MS ms, answered
+# or not: Ledra must answer no request twice and log its first answer once.
 # Set up as a user leaves it (DAW mode, the host's port, the stand-in), Ledra
 # must answer each of the host's questions once per request (and log the first
 # answer once), show a record-arm pad, show a steady signal steadily (no drop
@@ -15,8 +17,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 source "$here/../scripts/program_window.sh"
 
-(($# == 4)) || fail "usage: $0 LEDRA SETTINGS-TOOL DAW-TOOLS-DIR PROFILE"
+(($# == 4 || $# == 6)) || fail "usage: $0 LEDRA SETTINGS-TOOL DAW-TOOLS-DIR PROFILE [--ask-every MS]"
 ledra=$1 settings_tool=$2 tools=$3 profile=$4
+host_options=("${@:5}")
+asking_often=0
+if (($# == 6)); then
+  [[ $5 == --ask-every ]] || fail "unknown option '$5'"
+  asking_often=1
+fi
 [[ -x "$ledra" && -x "$settings_tool" ]] || fail "no program or settings tool"
 for tool in daw-host lp-standin; do [[ -x "$tools/$tool" ]] || fail "no $tools/$tool"; done
 
@@ -50,7 +58,7 @@ wait_for_line "$launchpad_log" '^ready ' 20 "$launchpad_pid" >/dev/null || fail 
 scenario="await:go:120"
 [[ -n "$questions" ]] && scenario+=" await:answer:10"
 scenario+=" arm:2:on wait:1.5 arm:2:off wait:1.5 steady:0:-6:4 burst:1:-3 wait:6"
-start_bg "$host_log" "$tools/daw-host" --profile "$profile" --name daw-host --tracks 3 --scenario "$scenario"
+start_bg "$host_log" "$tools/daw-host" --profile "$profile" --name daw-host --tracks 3 --scenario "$scenario" "${host_options[@]}"
 host_pid=$last_pid
 wait_for_line "$host_log" '^ready ' 20 "$host_pid" >/dev/null || fail "daw-host did not start"
 
@@ -125,17 +133,32 @@ for q in $questions; do
   summary=$(grep "^summary question=$q " "$host_log" || echo "none")
   answered=$(grep -m1 -oE " answered $q after [0-9]+ ms" "$host_log" | grep -oE '[0-9]+ ms' || echo "never")
   measured "question $q: $(grep -oE 'asked=[0-9]+ answered=[0-9]+ unanswered=[0-9]+ again=[0-9]+' <<<"$summary"), first answer after $answered"
-  status=0 && [[ "$summary" == *" once_per_request=yes"* ]] || status=1
-  check $status "the host's $q question answered once per request"
+  if ((asking_often)); then
+    # Asked faster than the window's tick may come round on a busy machine:
+    # a request may go unanswered, none may be answered twice.
+    status=0 && [[ "$summary" =~ \ answered=[1-9][0-9]*\  && "$summary" == *" again=0 "* ]] || status=1
+    check $status "the host's $q question, asked again and again, never answered twice"
+  else
+    status=0 && [[ "$summary" == *" once_per_request=yes"* ]] || status=1
+    check $status "the host's $q question answered once per request"
+  fi
   case $q in
     device-query) line='MCU handshake answered' ;;
     version) line='MCU version request answered' ;;
     serial) line='MCU serial number request answered' ;;
   esac
   logged=$(tr -d '\r' <"$ledra_log" | grep -c "$line\$" || true)
-  measured "Ledra's log: '$line' ${logged} times; $(grep -m1 -oE 'MCU questions answered since the port opened: .*' "$ledra_log" || echo 'no counts line')"
+  measured "Ledra's log: '$line' ${logged} times; $(tr -d '\r' <"$ledra_log" | grep -m1 -oE 'MCU questions answered since the port opened: .*' || echo 'no counts line')"
   status=0 && ((logged == 1)) || status=1
-  check $status "Ledra logs its first answer to the $q question once"
+  if ((asking_often)); then
+    # Ledra counts what it sent, the host what reached it before the end; a
+    # host asks one kind of question.
+    host_answered=$(grep -oE ' answered=[0-9]+' <<<"$summary" | cut -d= -f2)
+    sent=$(tr -d '\r' <"$ledra_log" | grep -m1 -oE 'MCU questions answered since the port opened: .*' \
+      | grep -oE '[0-9]+ (device quer|version request|serial number request)' | head -n1 | cut -d' ' -f1)
+    ((${sent:-0} >= ${host_answered:-1})) || status=1
+  fi
+  check $status "Ledra logs its first answer to the $q question once (and the count when the port closes)"
 done
 
 # --- record arm: the armed strip shows only its bottom pad, then goes dark.
