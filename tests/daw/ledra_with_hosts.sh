@@ -8,16 +8,18 @@
 # must answer each of the host's questions once per request (and log the first
 # answer once), show a record-arm pad, show a steady signal steadily (no drop
 # and rise back while the host keeps sending one level), take a single peak to
-# dark when the host sends 0 or by itself, one level every 150 ms after the
-# host's last level (100 % to dark in 1.8 s, as the Mackie Control falls), and
-# send nothing the stand-in or the host cannot read.
-# Every check is reported (a "measured" line each); the run fails if any failed.
+# dark when the host sends 0 or by itself after the host's last level as the
+# Mackie Control falls (the first division after 300 ms, 100 % to dark in
+# 1.8 s), and send nothing the stand-in or the host cannot read.
+# Every check is reported (a "measured" line each); the run fails if any failed
+# (after one more try when JACK lost cycles meanwhile).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 source "$here/../scripts/program_window.sh"
 
 (($# == 4 || $# == 6)) || fail "usage: $0 LEDRA SETTINGS-TOOL DAW-TOOLS-DIR PROFILE [--ask-every MS]"
+arguments=("$@")
 ledra=$1 settings_tool=$2 tools=$3 profile=$4
 host_options=("${@:5}")
 asking_often=0
@@ -191,9 +193,10 @@ else
 fi
 
 # --- burst: after a single peak the strip goes dark when the host sends 0, or
-# by itself one level every 150 ms after the host's last level (100 % to dark
-# in 1.8 s, as the Mackie Control falls), whichever comes first; it never
-# rises on the way down, and a fall of its own goes through several counts.
+# by itself after the host's last level as the Mackie Control falls (the first
+# division after 300 ms, the other eleven of 100 % evenly by 1.8 s), whichever
+# comes first; it never rises on the way down, and a fall of its own goes
+# through several counts.
 read -r host_first host_last host_level host_zero < <(awk -v a="$t_burst" '
   $1 >= a && $2 == "sent" && $3 == "meter" && $4 == "strip=1" && zero == "" {
     v = substr($5, 7) + 0
@@ -206,7 +209,7 @@ if [[ $host_first == none ]]; then
   check 1 "a single peak falls to dark"
 else
   expected=$(awk -v l="$host_last" -v v="$host_level" -v z="$host_zero" \
-    'BEGIN { e = l + v * 0.15; if (z != "none" && z < e) e = z; printf "%.4f", e }')
+    'BEGIN { e = l + 0.3 + (v - 1) * 1.5 / 11; if (z != "none" && z < e) e = z; printf "%.4f", e }')
   fall=$(grid_between "$host_first" "$t_end" | awk -v t0="$host_first" '
     { v = $3; t = $1 - t0 }
     !peaked && v > 0 && t <= 1.0 { if (v > peak) peak = v }
@@ -235,5 +238,16 @@ status=0 && [[ "$lp_summary" == *" unparsed=0 "* && "$host_summary" == *" unpars
 check $status "nothing the Launchpad or the host could not read"
 if grep -q 'FATAL CRASH' "$ledra_log"; then check 1 "no crash report"; fi
 
+# Without realtime scheduling a loaded machine makes JACK skip clients'
+# cycles (XRun in its log), and the MIDI events of a skipped cycle are lost:
+# a lost arm note or single peak fails a check. Such a run gets one more try
+# on a fresh server.
+if ((failures > 0)) && grep -q 'XRun' "$work/jackd.log" && [[ ${LEDRA_HOSTS_RETRY:-0} == 0 ]]; then
+  explain
+  note "$failures checks failed while JACK lost cycles ($(grep -c XRun "$work/jackd.log") XRun lines): once more on a fresh server"
+  stop_all
+  LEDRA_HOSTS_RETRY=1 "$0" "${arguments[@]}"
+  exit $?
+fi
 ((failures == 0)) || { explain; fail "$failures checks failed with the $profile model"; }
 echo "ledra with the $profile model ok"
