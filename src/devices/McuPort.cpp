@@ -205,8 +205,7 @@ void McuPort::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessa
     {
         const auto& q = questions[k];
 
-        if (size == q.requestSize && std::equal (q.request, q.request + q.requestSize, data)
-            && requestsWaiting[k].load() < maxWaitingRequests)
+        if (size == q.requestSize && std::equal (q.request, q.request + q.requestSize, data) && requestsWaiting[k].load() < maxWaitingRequests)
             requestsWaiting[k].fetch_add (1);
     }
 
