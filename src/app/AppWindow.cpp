@@ -221,7 +221,7 @@ void AppWindow::releaseLaunchpad()
 void AppWindow::timerCallback()
 {
     deviceWatch.tick (clock(), suspendedClock());
-    mcuPort.answerDeviceQuery();
+    mcuPort.answerQuestions();
 
     // Between the switch to programmer mode and the blanking nothing else goes out.
     if (launchpadOutput.continueTakeover())

@@ -26,6 +26,29 @@ const std::array<std::uint8_t, 18> McuPort::queryAnswer {0xF0, 0x00, 0x00, 0x66,
                                                          0x4C, 0x45, 0x44, 0x52, 0x41, 0x30, 0x31,
                                                          0x01, 0x02, 0x03, 0x04, 0xF7};
 
+const std::array<std::uint8_t, 8> McuPort::versionRequest {0xF0, 0x00, 0x00, 0x66, 0x14, 0x13, 0x00, 0xF7};
+
+// Live reads a 12-byte reply and takes a second version character above '2'
+// for a unit that wants its meters switched on by hand: "V1.02" keeps them on.
+const std::array<std::uint8_t, 12> McuPort::versionAnswer {0xF0, 0x00, 0x00, 0x66, 0x14, 0x14,
+                                                           0x56, 0x31, 0x2E, 0x30, 0x32, 0xF7};
+
+const std::array<std::uint8_t, 8> McuPort::serialRequest {0xF0, 0x00, 0x00, 0x66, 0x14, 0x1A, 0x00, 0xF7};
+
+// Cakewalk keeps byte 4 (14, the Mackie Control) as the device type of
+// everything it sends afterwards.
+const std::array<std::uint8_t, 14> McuPort::serialAnswer {0xF0, 0x00, 0x00, 0x66, 0x14, 0x1B,
+                                                          0x4C, 0x45, 0x44, 0x52, 0x41, 0x30, 0x31, 0xF7};
+
+const std::array<McuPort::Question, 3> McuPort::questions {{
+    {deviceQuery.data(), (int) deviceQuery.size(), queryAnswer.data(), (int) queryAnswer.size(),
+     "MCU handshake answered", "device query", "device queries"},
+    {versionRequest.data(), (int) versionRequest.size(), versionAnswer.data(), (int) versionAnswer.size(),
+     "MCU version request answered", "version request", "version requests"},
+    {serialRequest.data(), (int) serialRequest.size(), serialAnswer.data(), (int) serialAnswer.size(),
+     "MCU serial number request answered", "serial number request", "serial number requests"},
+}};
+
 McuPort::McuPort (MidiDevices& devices, ledra::McuMeterState& state, Clock clockToUse)
     : midiDevices (devices),
       mcuState (state),
@@ -109,11 +132,30 @@ void McuPort::close()
     }
 
     output.reset();
+    logAnswerCounts();
     logLine ("MCU port closed: " + (openName.isEmpty() ? juce::String ("(none)") : openName));
     openName.clear();
     disconnectedElsewhere = false;
-    queryReceived = false;
     answerFailureLogged = false;
+
+    // What the last host asked or showed is not the next one's.
+    for (auto& waiting : requestsWaiting)
+        waiting.store (0);
+
+    answeredSinceOpen.fill (0);
+    mcuState.forget();
+}
+
+void McuPort::logAnswerCounts()
+{
+    juce::StringArray counts;
+
+    for (size_t k = 0; k < questions.size(); ++k)
+        if (answeredSinceOpen[k] > 0)
+            counts.add (juce::String (answeredSinceOpen[k]) + " " + (answeredSinceOpen[k] == 1 ? questions[k].one : questions[k].many));
+
+    if (! counts.isEmpty())
+        logLine ("MCU questions answered since the port opened: " + counts.joinIntoString (", "));
 }
 
 bool McuPort::followConnection()
@@ -175,31 +217,47 @@ void McuPort::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessa
         }
     }
 
-    if (size == (int) deviceQuery.size() && std::equal (deviceQuery.begin(), deviceQuery.end(), data))
-        queryReceived = true; // answered from the message thread, where everything is sent
+    // Answered from the message thread, where everything is sent; a request
+    // with a byte more or less is not one.
+    for (size_t k = 0; k < questions.size(); ++k)
+    {
+        const auto& q = questions[k];
+
+        if (size == q.requestSize && std::equal (q.request, q.request + q.requestSize, data) && requestsWaiting[k].load() < maxWaitingRequests)
+            requestsWaiting[k].fetch_add (1);
+    }
 
     mcuState.handleMessage (data, size, now);
 }
 
-void McuPort::answerDeviceQuery()
+void McuPort::answerQuestions()
 {
-    if (! queryReceived.exchange (false))
-        return;
-
-    try
+    for (size_t k = 0; k < questions.size(); ++k)
     {
-        if (output == nullptr)
-            throw std::runtime_error ("no output");
+        const auto& q = questions[k];
 
-        output->sendMessageNow (juce::MidiMessage (queryAnswer.data(), (int) queryAnswer.size()));
-        logLine ("MCU handshake answered");
-    }
-    catch (...)
-    {
-        // Said once per open; a host asks again when it reconnects.
-        if (! answerFailureLogged)
-            logLine ("WARNING: MCU handshake not answered: the port " + openName + " has no output to answer on");
+        for (int n = requestsWaiting[k].exchange (0); n > 0; --n)
+        {
+            try
+            {
+                if (output == nullptr)
+                    throw std::runtime_error ("no output");
 
-        answerFailureLogged = true;
+                output->sendMessageNow (juce::MidiMessage (q.answer, q.answerSize));
+
+                // One line per kind and open; the rest are counted for the close.
+                if (++answeredSinceOpen[k] == 1)
+                    logLine (q.answeredLine);
+            }
+            catch (...)
+            {
+                // Said once per open; a host asks again when it reconnects.
+                if (! answerFailureLogged)
+                    logLine ("WARNING: MCU handshake not answered: the port " + openName + " has no output to answer on");
+
+                answerFailureLogged = true;
+                break;
+            }
+        }
     }
 }

@@ -12,9 +12,11 @@
 /** The DAW's Mackie Control port: its input and output opened by name, and
     what arrives on the input, on the MIDI thread: the inbound ring, the
     count for the rate line, the first messages in the log, and the decoded
-    meters and arms in the meter state. The one thing it sends is the answer
-    to the host's question which surface it is (a host may send no meters
-    to a surface that does not answer). */
+    meters and arms in the meter state. The only things it sends are the
+    Mackie Control's answers to the hosts' questions: which surface it is
+    (Ardour's Universal Pro profile sends nothing until answered), its
+    version (Live) and its serial number (Cakewalk sends nothing until
+    answered). Each request is answered once. */
 class McuPort : public juce::MidiInputCallback
 {
 public:
@@ -55,26 +57,54 @@ public:
 
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
-    /** Message thread, every tick: answers a device query that arrived, once. */
-    void answerDeviceQuery();
+    /** Message thread, every tick: answers each question that arrived since
+        the last call, once per request. */
+    void answerQuestions();
 
-    /** The host's device query for a Mackie Control (device 14). */
+    /** The host's device query for a Mackie Control (device 14), and the
+        surface's answer: a serial number and a challenge. */
     static const std::array<std::uint8_t, 7> deviceQuery;
-
-    /** The surface's answer: a serial number and a challenge. */
     static const std::array<std::uint8_t, 18> queryAnswer;
+
+    /** Live's version request, and a version that keeps Live sending meters. */
+    static const std::array<std::uint8_t, 8> versionRequest;
+    static const std::array<std::uint8_t, 12> versionAnswer;
+
+    /** Cakewalk's serial number request, and the serial of the query answer. */
+    static const std::array<std::uint8_t, 8> serialRequest;
+    static const std::array<std::uint8_t, 14> serialAnswer;
+
+    /** Requests of one kind waiting for the next tick beyond this many are
+        not answered: a host flooding its questions gets no flood back. */
+    static constexpr int maxWaitingRequests = 16;
 
     std::unique_ptr<MidiInputPort> input;
     std::unique_ptr<MidiOutputPort> output;
     juce::String openName;
     std::atomic<int> inboundCount {0};
     std::atomic<int> probeRemaining {0};
-    std::atomic<bool> queryReceived {false};
 
 private:
+    struct Question
+    {
+        const std::uint8_t* request;
+        int requestSize;
+        const std::uint8_t* answer;
+        int answerSize;
+        const char* answeredLine;
+        const char* one;
+        const char* many;
+    };
+
+    static const std::array<Question, 3> questions;
+
+    void logAnswerCounts();
+
     MidiDevices& midiDevices;
     ledra::McuMeterState& mcuState;
     Clock clock;
+    std::array<std::atomic<int>, 3> requestsWaiting {}; // written on the MIDI thread
+    std::array<int, 3> answeredSinceOpen {};
     bool answerFailureLogged = false;
     bool disconnectedElsewhere = false;
     double openedAtMs = 0.0;

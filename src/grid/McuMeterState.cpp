@@ -5,25 +5,67 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ledra
 {
+
+std::uint64_t McuMeterState::packReading (int level, double atMs) noexcept
+{
+    const auto micros = atMs > 0.0 ? (std::uint64_t) (atMs * 1000.0) : 0;
+    return (micros << 4) | (std::uint64_t) (level & 0x0F);
+}
+
+int McuMeterState::receivedLevel (int strip) const noexcept
+{
+    if (strip < 0 || strip >= strips)
+        return 0;
+
+    return (int) (received[(size_t) strip].load (std::memory_order_relaxed) & 0x0F);
+}
+
+double McuMeterState::receivedAtMs (int strip) const noexcept
+{
+    if (strip < 0 || strip >= strips)
+        return 0.0;
+
+    return (double) (received[(size_t) strip].load (std::memory_order_relaxed) >> 4) / 1000.0;
+}
+
+int McuMeterState::levelNow (int strip, double nowMs) const noexcept
+{
+    if (strip < 0 || strip >= strips)
+        return 0;
+
+    const auto reading = received[(size_t) strip].load (std::memory_order_relaxed);
+    const int level = (int) (reading & 0x0F);
+    const double age = nowMs - (double) (reading >> 4) / 1000.0;
+
+    if (level == 0 || ! (age >= firstDivisionMs))
+        return level;
+
+    const double fallen = 1.0 + std::floor ((age - firstDivisionMs) / divisionMs);
+    return fallen >= level ? 0 : level - (int) fallen;
+}
 
 void McuMeterState::handleMessage (const std::uint8_t* bytes, int numBytes, double nowMs) noexcept
 {
     if (bytes == nullptr || numBytes < 2)
         return;
 
-    const int status = bytes[0] & 0xF0;
+    // The Mackie Control listens on channel 1 only; a message on another
+    // channel is some other device's.
+    const int status = bytes[0];
     const int d1 = bytes[1];
 
     if ((status == 0x80 || status == 0x90) && d1 <= 7)
     {
         // A note-on with velocity 0 disarms, as does any note-off; a note-on
-        // whose velocity byte is missing counts as 0.
+        // whose velocity byte is missing counts as 0. Either way the strip's
+        // meter starts again from nothing.
         const int d2 = numBytes >= 3 ? bytes[2] : 0;
         armed[(size_t) d1].store (status == 0x90 && d2 != 0, std::memory_order_relaxed);
-        level[(size_t) d1].store (0, std::memory_order_relaxed);
+        received[(size_t) d1].store (packReading (0, nowMs), std::memory_order_relaxed);
         return;
     }
 
@@ -37,7 +79,7 @@ void McuMeterState::handleMessage (const std::uint8_t* bytes, int numBytes, doub
         else if (value == 14)
             overload[strip].store (true, std::memory_order_relaxed);
         else
-            level[strip].store ((std::uint8_t) value, std::memory_order_relaxed);
+            received[strip].store (packReading (value, nowMs), std::memory_order_relaxed);
 
         lastMessageMs.store (nowMs, std::memory_order_relaxed);
     }
@@ -108,23 +150,33 @@ void McuMeterState::renderFrame (LedFrame& frame, int orientation, double nowMs)
 {
     const double last = lastMessageMs.load (std::memory_order_relaxed);
 
+    // A silent host's meters go dark; what it armed stays shown, since hosts
+    // send no meters for a silent project (Live, Cakewalk) but do send arms.
     if (last == 0.0 || nowMs - last > silenceLimitMs)
     {
         frame.clear();
+
+        for (int s = 0; s < strips; ++s)
+            if (armed[(size_t) s].load (std::memory_order_relaxed))
+                placeColumn (frame.pads.data(), stripColumn (s).data(), s, orientation);
+
         return;
     }
 
     const double dt = lastRenderMs > 0.0 ? std::max (0.0, nowMs - lastRenderMs) / 1000.0 : 0.0;
     lastRenderMs = nowMs;
 
-    for (size_t s = 0; s < (size_t) strips; ++s)
+    for (int s = 0; s < strips; ++s)
     {
-        const double received = level[s].load (std::memory_order_relaxed);
+        auto& shown = displayLevel[(size_t) s];
+        const double target = levelNow (s, nowMs);
 
-        if (received >= displayLevel[s])
-            displayLevel[s] = received;
+        // The display's own fall smooths a host's jump down; it never goes
+        // below what the surface itself would show.
+        if (target >= shown)
+            shown = target;
         else
-            displayLevel[s] = std::max (displayLevel[s] - fallLevelsPerSecond * dt, received);
+            shown = std::max (shown - fallLevelsPerSecond * dt, target);
     }
 
     for (int s = 0; s < strips; ++s)
@@ -132,6 +184,20 @@ void McuMeterState::renderFrame (LedFrame& frame, int orientation, double nowMs)
         const auto column = stripColumn (s);
         placeColumn (frame.pads.data(), column.data(), s, orientation);
     }
+}
+
+void McuMeterState::forget() noexcept
+{
+    for (size_t s = 0; s < (size_t) strips; ++s)
+    {
+        received[s].store (0, std::memory_order_relaxed);
+        overload[s].store (false, std::memory_order_relaxed);
+        armed[s].store (false, std::memory_order_relaxed);
+        displayLevel[s] = 0.0;
+    }
+
+    lastMessageMs.store (0.0, std::memory_order_relaxed);
+    lastRenderMs = 0.0;
 }
 
 } // namespace ledra

@@ -40,7 +40,7 @@ protected:
             for (int repeat = 0; repeat < 3; ++repeat)
             {
                 for (int strip = 0; strip < 8; ++strip)
-                    port.input->send ({ 0xD0 + (strip % 2), (strip << 4) | (5 + strip) });
+                    port.input->send ({ 0xD0, (strip << 4) | (5 + strip) });
 
                 port.input->send ({ 0xD0, 0x7E }); // overload on strip 7
                 port.input->send ({ 0x90, 0x02, 0x7F }); // strip 2 armed
@@ -132,7 +132,7 @@ TEST_F (AppWindowBothModes, ThreadedDawMetersThenAudioThenDawAgain)
     EXPECT_EQ (launchpad->unparsedCount(), 0);
 }
 
-TEST_F (AppWindowBothModes, DawSilenceBlanksTheDeviceButNotThePreview)
+TEST_F (AppWindowBothModes, DawSilenceBlanksTheMetersButNotTheArmPadsOrThePreview)
 {
     playDawSequence();
     nowMs = nowMs + 8.0;
@@ -141,7 +141,8 @@ TEST_F (AppWindowBothModes, DawSilenceBlanksTheDeviceButNotThePreview)
 
     nowMs = nowMs + 3001.0;
     tick();
-    EXPECT_EQ (launchpad->litPadCount(), 0);
+    EXPECT_EQ (launchpad->litPadCount(), 1) << launchpad->describeGrid();
+    EXPECT_EQ (launchpad->pad (7, 2), red) << "strip 2 is still armed";
 
     int previewLit = 0;
 

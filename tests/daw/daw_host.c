@@ -8,6 +8,11 @@
  *
  *   daw-host --profile ardour|ardour-mc|reaper|live|bitwig|fl|cakewalk
  *            [--name CLIENT] [--tracks N] [--scenario 'STEP;STEP;...'] [--all]
+ *            [--ask-every MS]
+ *
+ * --ask-every makes the host a bad one: besides its own questions it asks
+ * its question (device query, version or serial) again every MS ms for the
+ * whole session, answered or not.
  *
  * Ports: CLIENT:mackie control out (host to surface) and CLIENT:mackie control
  * in (surface to host); the surface connects them. The host starts its
@@ -343,6 +348,7 @@ static double reaper_last_run;
 static int ardour_overload[STRIPS];
 static int fl_zero_sent[STRIPS];
 static int fl_vertical;
+static double ask_every_ms; /* 0: the host asks only as its code does */
 static int live_pro, live_refresh_countdown;
 static int have_serial, have_version;
 static unsigned long unparsed_count, ignored_count, understood_count;
@@ -1221,6 +1227,21 @@ static void run_scenario (double now_ms)
     }
 }
 
+/* --ask-every: the profile's question once more, whatever came back */
+static void ask_again (void)
+{
+    switch (profile)
+    {
+        case ARDOUR:
+        case ARDOUR_MC: ask (q_device, 0x14); break;
+        case LIVE: ask (q_version, 0x14); break;
+        case CAKEWALK: ask (q_serial, 0x14); break;
+        case REAPER:
+        case BITWIG:
+        case FL: break;
+    }
+}
+
 /* ---- summary ---- */
 
 static void print_summary (void)
@@ -1256,7 +1277,8 @@ static void usage (const char* program)
              "  --tracks N         strips 0..N-1 have a track (8)\n"
              "  --scenario STEPS   steps separated by ';' or blanks (see the file's head)\n"
              "  --fl-vertical      FL's vertical meter mode (levels up to 0x0E)\n"
-             "  --all              a line for every message sent\n",
+             "  --all              a line for every message sent\n"
+             "  --ask-every MS     ask the profile's question again every MS ms, answered or not\n",
              program);
 }
 
@@ -1272,10 +1294,11 @@ int main (int argc, char** argv)
                                             {"scenario", required_argument, 0, 's'},
                                             {"fl-vertical", no_argument, 0, 'v'},
                                             {"all", no_argument, 0, 'a'},
+                                            {"ask-every", required_argument, 0, 'e'},
                                             {"help", no_argument, 0, 'h'},
                                             {0, 0, 0, 0}};
 
-    for (int option; (option = getopt_long (argc, argv, "p:n:t:s:vah", options, NULL)) != -1;)
+    for (int option; (option = getopt_long (argc, argv, "p:n:t:s:vae:h", options, NULL)) != -1;)
     {
         switch (option)
         {
@@ -1285,6 +1308,7 @@ int main (int argc, char** argv)
             case 's': scenario = optarg; break;
             case 'v': fl_vertical = 1; break;
             case 'a': show_all = 1; break;
+            case 'e': ask_every_ms = atof (optarg); break;
             default: usage (argv[0]); return option == 'h' ? 0 : 2;
         }
     }
@@ -1405,6 +1429,14 @@ int main (int argc, char** argv)
             }
 
             run_scenario (now_ms);
+
+            static double next_ask_ms;
+
+            if (ask_every_ms > 0.0 && now_ms >= next_ask_ms)
+            {
+                next_ask_ms = now_ms + ask_every_ms;
+                ask_again();
+            }
         }
 
         jt_pause_ms (1);

@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
 # Ledra, the real program, as the Mackie Control surface of one modelled host
 # (daw-host) on a private JACK server, with the Launchpad stand-in:
-#   ledra_with_hosts.sh LEDRA SETTINGS-TOOL DAW-TOOLS-DIR ardour|reaper|live|bitwig|fl|cakewalk
+#   ledra_with_hosts.sh LEDRA SETTINGS-TOOL DAW-TOOLS-DIR ardour|reaper|live|bitwig|fl|cakewalk [--ask-every MS]
+# With --ask-every the host also repeats its question every MS ms, answered
+# or not: Ledra must answer no request twice and log its first answer once.
 # Set up as a user leaves it (DAW mode, the host's port, the stand-in), Ledra
-# must answer each of the host's questions once per request, show a record-arm
-# pad, show a steady signal steadily (no drop and rise back while the host
-# keeps sending one level), let a single peak fall by itself through several
-# pad counts to dark in about 1 to 4 s (longer only while the host itself
-# still sends a level), and send nothing the stand-in or the host cannot read.
-# Every check is reported (a "measured" line each); the run fails if any failed.
+# must answer each of the host's questions once per request (and log the first
+# answer once), show a record-arm pad, show a steady signal steadily (no drop
+# and rise back while the host keeps sending one level), take a single peak to
+# dark when the host sends 0 or by itself after the host's last level as the
+# Mackie Control falls (the first division after 300 ms, 100 % to dark in
+# 1.8 s), and send nothing the stand-in or the host cannot read.
+# Every check is reported (a "measured" line each); the run fails if any failed
+# (after one more try when JACK lost cycles meanwhile).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 source "$here/../scripts/program_window.sh"
 
-(($# == 4)) || fail "usage: $0 LEDRA SETTINGS-TOOL DAW-TOOLS-DIR PROFILE"
+(($# == 4 || $# == 6)) || fail "usage: $0 LEDRA SETTINGS-TOOL DAW-TOOLS-DIR PROFILE [--ask-every MS]"
+arguments=("$@")
 ledra=$1 settings_tool=$2 tools=$3 profile=$4
+host_options=("${@:5}")
+asking_often=0
+if (($# == 6)); then
+  [[ $5 == --ask-every ]] || fail "unknown option '$5'"
+  asking_often=1
+fi
 [[ -x "$ledra" && -x "$settings_tool" ]] || fail "no program or settings tool"
 for tool in daw-host lp-standin; do [[ -x "$tools/$tool" ]] || fail "no $tools/$tool"; done
 
@@ -49,7 +60,7 @@ wait_for_line "$launchpad_log" '^ready ' 20 "$launchpad_pid" >/dev/null || fail 
 scenario="await:go:120"
 [[ -n "$questions" ]] && scenario+=" await:answer:10"
 scenario+=" arm:2:on wait:1.5 arm:2:off wait:1.5 steady:0:-6:4 burst:1:-3 wait:6"
-start_bg "$host_log" "$tools/daw-host" --profile "$profile" --name daw-host --tracks 3 --scenario "$scenario"
+start_bg "$host_log" "$tools/daw-host" --profile "$profile" --name daw-host --tracks 3 --scenario "$scenario" "${host_options[@]}"
 host_pid=$last_pid
 wait_for_line "$host_log" '^ready ' 20 "$host_pid" >/dev/null || fail "daw-host did not start"
 
@@ -124,13 +135,40 @@ for q in $questions; do
   summary=$(grep "^summary question=$q " "$host_log" || echo "none")
   answered=$(grep -m1 -oE " answered $q after [0-9]+ ms" "$host_log" | grep -oE '[0-9]+ ms' || echo "never")
   measured "question $q: $(grep -oE 'asked=[0-9]+ answered=[0-9]+ unanswered=[0-9]+ again=[0-9]+' <<<"$summary"), first answer after $answered"
-  status=0 && [[ "$summary" == *" once_per_request=yes"* ]] || status=1
-  check $status "the host's $q question answered once per request"
+  if ((asking_often)); then
+    # Asked faster than the window's tick may come round on a busy machine:
+    # a request may go unanswered, none may be answered twice.
+    status=0 && [[ "$summary" =~ \ answered=[1-9][0-9]*\  && "$summary" == *" again=0 "* ]] || status=1
+    check $status "the host's $q question, asked again and again, never answered twice"
+  else
+    status=0 && [[ "$summary" == *" once_per_request=yes"* ]] || status=1
+    check $status "the host's $q question answered once per request"
+  fi
+  case $q in
+    device-query) line='MCU handshake answered' ;;
+    version) line='MCU version request answered' ;;
+    serial) line='MCU serial number request answered' ;;
+  esac
+  logged=$(tr -d '\r' <"$ledra_log" | grep -c "$line\$" || true)
+  measured "Ledra's log: '$line' ${logged} times; $(tr -d '\r' <"$ledra_log" | grep -m1 -oE 'MCU questions answered since the port opened: .*' || echo 'no counts line')"
+  status=0 && ((logged == 1)) || status=1
+  if ((asking_often)); then
+    # Ledra counts what it sent, the host what reached it before the end; a
+    # host asks one kind of question.
+    host_answered=$(grep -oE ' answered=[0-9]+' <<<"$summary" | cut -d= -f2)
+    sent=$(tr -d '\r' <"$ledra_log" | grep -m1 -oE 'MCU questions answered since the port opened: .*' \
+      | grep -oE '[0-9]+ (device quer|version request|serial number request)' | head -n1 | cut -d' ' -f1)
+    ((${sent:-0} >= ${host_answered:-1})) || status=1
+  fi
+  check $status "Ledra logs its first answer to the $q question once (and the count when the port closes)"
 done
 
-# --- record arm: the armed strip shows only its bottom pad, then goes dark
-armed=$(grid_between "$t_arm_on" "$t_arm_off" | awk '$10 == ".......#" { print $1; exit }')
-disarmed=$(grid_between "$t_arm_off" "$t_steady" | awk '$10 == "........" { print $1; exit }')
+# --- record arm: the armed strip shows only its bottom pad, then goes dark.
+# Judged by the picture standing 0.2 s before the next step, since the host's
+# step times and the stand-in's times may differ by a period.
+picture_at() { awk -v t="$1" '$1 <= t { line = $0 } END { print line }' "$work/grid.txt"; }
+armed=$(picture_at "$(awk -v t="$t_arm_off" 'BEGIN { print t - 0.2 }')" | awk '$10 == ".......#" { print $1 }')
+disarmed=$(picture_at "$(awk -v t="$t_steady" 'BEGIN { print t - 0.2 }')" | awk '$10 == "........" { print $1 }')
 measured "arm pad: column 2 $(grid_between "$t_arm_on" "$t_steady" | awk '{ if ($10 != l) printf "%s@%.2f ", $10, $1 - t0; l = $10 }' t0="$t_arm_on")"
 status=0 && [[ -n "$armed" && -n "$disarmed" ]] || status=1
 check $status "the armed strip shows its arm pad, and loses it when disarmed"
@@ -154,28 +192,43 @@ else
   check $status "a steady signal shows its ${pads} pads steadily ($verdict)"
 fi
 
-# --- burst: a single peak falls by itself through several counts to dark
-fall=$(grid_between "$t_burst" "$t_end" | awk -v t0="$t_burst" '
-  { v = $3; t = $1 - t0 }
-  !peaked && v > 0 && t <= 1.0 { if (v > peak) { peak = v; tp = t } }
-  !peaked && peak > 0 && (v < peak || t > 1.0) { peaked = 1 }
-  peaked && !dark {
-    if (v > last && last < peak) rose = 1
-    if (v > 0 && v < peak) mid[v] = 1
-    if (v == 0) { dark = 1; td = t }
+# --- burst: after a single peak the strip goes dark when the host sends 0, or
+# by itself after the host's last level as the Mackie Control falls (the first
+# division after 300 ms, the other eleven of 100 % evenly by 1.8 s), whichever
+# comes first; it never rises on the way down, and a fall of its own goes
+# through several counts.
+read -r host_first host_last host_level host_zero < <(awk -v a="$t_burst" '
+  $1 >= a && $2 == "sent" && $3 == "meter" && $4 == "strip=1" && zero == "" {
+    v = substr($5, 7) + 0
+    if (v > 0) { if (first == "") first = $1; last = $1; level = v }
+    else if (last != "") zero = $1
   }
-  { last = v }
-  END { n = 0; for (m in mid) ++n
-        printf "%d %.2f %d %s %s\n", peak, tp, n, dark ? sprintf("%.2f", td - tp) : "never", rose ? "rose" : "no-rise" }')
-read -r peak t_peak middles fall_time rose <<<"$fall"
-# the host's own last non-zero level for strip 1 (Ardour's meter falls by itself)
-host_fall=$(awk -v a="$t_burst" '$1 >= a && $2 == "sent" && $4 == "strip=1" && $5 != "level=0" { last = $1 }
-              END { printf "%.2f", (last > 0 ? last - a : 0) }' "$host_log")
-measured "burst: peak ${peak} pads, ${middles} counts between peak and dark, dark ${fall_time} s after the peak (host sent levels for ${host_fall} s, watched for $(awk -v a="$t_burst" -v b="$t_end" 'BEGIN { printf "%.1f", b - a }') s); column 1: $(timeline 1 "$t_burst" "$t_end")"
-limit=$(awk -v h="$host_fall" 'BEGIN { l = h + 1.0; printf "%.2f", (l > 4.5 ? l : 4.5) }')
-status=0 && awk -v p="$peak" -v m="$middles" -v f="$fall_time" -v l="$limit" -v r="$rose" \
-  'BEGIN { exit !(p > 0 && m >= 2 && f != "never" && f >= 1.0 && f <= l && r == "no-rise") }' || status=1
-check $status "a single peak falls by itself through several pad counts to dark in 1 to ${limit} s"
+  END { print (first == "" ? "none" : first), (last == "" ? "none" : last), level + 0, (zero == "" ? "none" : zero) }' "$host_log")
+if [[ $host_first == none ]]; then
+  measured "burst: the host sent no level for strip 1"
+  check 1 "a single peak falls to dark"
+else
+  expected=$(awk -v l="$host_last" -v v="$host_level" -v z="$host_zero" \
+    'BEGIN { e = l + 0.3 + (v - 1) * 1.5 / 11; if (z != "none" && z < e) e = z; printf "%.4f", e }')
+  fall=$(grid_between "$host_first" "$t_end" | awk -v t0="$host_first" '
+    { v = $3; t = $1 - t0 }
+    !peaked && v > 0 && t <= 1.0 { if (v > peak) peak = v }
+    !peaked && peak > 0 && (v < peak || t > 1.0) { peaked = 1 }
+    peaked && !dark {
+      if (v > last) rose = 1
+      if (v > 0 && v < peak) mid[v] = 1
+      if (v == 0) { dark = 1; td = $1 }
+    }
+    { last = v }
+    END { n = 0; for (m in mid) ++n
+          printf "%d %d %s %s\n", peak, n, dark ? td : "never", rose ? "rose" : "no-rise" }')
+  read -r peak middles t_dark rose <<<"$fall"
+  rel() { awk -v t="$1" -v t0="$host_first" 'BEGIN { if (t == "none" || t == "never") print t; else printf "%.2f", t - t0 }'; }
+  measured "burst: the host sent level ${host_level} last at +$(rel "$host_last") s, 0 at +$(rel "$host_zero") s; dark expected at +$(rel "$expected") s, seen at +$(rel "$t_dark") s; peak ${peak} pads, ${middles} counts between; column 1: $(timeline 1 "$host_first" "$t_end")"
+  status=0 && awk -v p="$peak" -v m="$middles" -v d="$t_dark" -v e="$expected" -v f="$host_first" -v r="$rose" \
+    'BEGIN { exit !(p > 0 && d != "never" && d >= e - 0.1 && d <= e + 0.6 && r == "no-rise" && (e - f < 0.5 || m >= 2)) }' || status=1
+  check $status "a single peak falls to dark when the host says so or by itself at the Mackie Control's rate"
+fi
 
 # --- nothing unparsed on either side
 lp_summary=$(grep -m1 '^summary ' "$launchpad_log" || echo "none")
@@ -185,5 +238,16 @@ status=0 && [[ "$lp_summary" == *" unparsed=0 "* && "$host_summary" == *" unpars
 check $status "nothing the Launchpad or the host could not read"
 if grep -q 'FATAL CRASH' "$ledra_log"; then check 1 "no crash report"; fi
 
+# Without realtime scheduling a loaded machine makes JACK skip clients'
+# cycles (XRun in its log), and the MIDI events of a skipped cycle are lost:
+# a lost arm note or single peak fails a check. Such a run gets one more try
+# on a fresh server.
+if ((failures > 0)) && grep -q 'XRun' "$work/jackd.log" && [[ ${LEDRA_HOSTS_RETRY:-0} == 0 ]]; then
+  explain
+  note "$failures checks failed while JACK lost cycles ($(grep -c XRun "$work/jackd.log") XRun lines): once more on a fresh server"
+  stop_all
+  LEDRA_HOSTS_RETRY=1 "$0" "${arguments[@]}"
+  exit $?
+fi
 ((failures == 0)) || { explain; fail "$failures checks failed with the $profile model"; }
 echo "ledra with the $profile model ok"

@@ -1,6 +1,7 @@
 // The DAW's Mackie Control port on the simulated platform: opened by name,
-// what arrives decoded on the MIDI thread, the host's question answered.
+// what arrives decoded on the MIDI thread, the hosts' questions answered.
 #include "devices/McuPort.h"
+#include "TestEnvironment.h"
 #include "WindowFixture.h"
 #include "platform/MidiRing.h"
 
@@ -29,7 +30,16 @@ juce::MidiMessage bytesOf (const std::vector<int>& bytes)
     return juce::MidiMessage (data.data(), (int) data.size());
 }
 
+std::vector<int> bytesIn (const juce::MidiMessage& message)
+{
+    return std::vector<int> (message.getRawData(), message.getRawData() + message.getRawDataSize());
+}
+
+// The questions as the hosts' own surface code sends them: Ardour's device
+// query, Live's firmware version request, Cakewalk's serial number request.
 const std::vector<int> deviceQuery {0xF0, 0x00, 0x00, 0x66, 0x14, 0x00, 0xF7};
+const std::vector<int> versionRequest {0xF0, 0x00, 0x00, 0x66, 0x14, 0x13, 0x00, 0xF7};
+const std::vector<int> serialRequest {0xF0, 0x00, 0x00, 0x66, 0x14, 0x1A, 0x00, 0xF7};
 } // namespace
 
 class McuPortTest : public DevicesFixture
@@ -54,6 +64,18 @@ protected:
         EXPECT_TRUE (port->open (portName));
         EXPECT_TRUE (daw.input->isListening());
         return daw;
+    }
+
+    /** Lines logged since a point, without the probe's. */
+    juce::StringArray portLinesSince (int start) const
+    {
+        juce::StringArray logged;
+
+        for (const auto& line : linesSince (start))
+            if (! line.startsWith ("PROBE["))
+                logged.add (line);
+
+        return logged;
     }
 
     ledra::McuMeterState state;
@@ -82,7 +104,7 @@ TEST_F (McuPortTest, OpensInputAndOutputOfTheNameAndClosesThemBeforeAReopen)
     EXPECT_EQ (lines()[lines().size() - 1], "MCU port closed: " + portName);
     daw.input->send ({0xD0, 0x35});
     EXPECT_EQ (port->inboundCount.load(), inbound) << "nothing is delivered after the close";
-    EXPECT_EQ (state.level[3].load(), 0);
+    EXPECT_EQ (state.receivedLevel (3), 0);
     EXPECT_TRUE (daw.output->messages().empty()) << "the port only listens";
 }
 
@@ -139,17 +161,20 @@ TEST_F (McuPortTest, ThreadedDecodesOnTheMidiThread)
     auto daw = openDawPort();
     nowMs = 4242.0;
     sendFromAnotherThread (*daw.input, {{0xD0, 0x35}});
-    EXPECT_EQ (state.level[3].load(), 5);
+    EXPECT_EQ (state.receivedLevel (3), 5);
+    EXPECT_EQ (state.receivedAtMs (3), 4242.0);
     EXPECT_EQ (state.lastMessageMs.load(), 4242.0);
 
     sendFromAnotherThread (*daw.input, {{0xD0, 0x3E}});
     EXPECT_TRUE (state.overload[3].load());
-    EXPECT_EQ (state.level[3].load(), 5);
+    EXPECT_EQ (state.receivedLevel (3), 5);
     sendFromAnotherThread (*daw.input, {{0xD0, 0x3F}});
     EXPECT_FALSE (state.overload[3].load());
 
     sendFromAnotherThread (*daw.input, {{0xDF, 0x47}});
-    EXPECT_EQ (state.level[4].load(), 7);
+    EXPECT_EQ (state.receivedLevel (4), 0) << "only channel 1 is the surface's";
+    sendFromAnotherThread (*daw.input, {{0xD0, 0x47}});
+    EXPECT_EQ (state.receivedLevel (4), 7);
 
     nowMs = 9999.0;
     sendFromAnotherThread (*daw.input, {{0x90, 0x02, 0x7F}});
@@ -158,22 +183,64 @@ TEST_F (McuPortTest, ThreadedDecodesOnTheMidiThread)
     EXPECT_FALSE (state.armed[2].load());
     EXPECT_EQ (state.lastMessageMs.load(), 4242.0) << "only meters count for staleness";
 
-    EXPECT_EQ (port->inboundCount.load(), 6);
+    EXPECT_EQ (port->inboundCount.load(), 7);
     EXPECT_TRUE (describeMidiRing().endsWith ("  80 02 40\n"));
 }
 
 TEST_F (McuPortTest, OtherMessagesOnlyCount)
 {
     auto daw = openDawPort();
-    sendFromAnotherThread (*daw.input, {{0x90, 0x08, 0x7F}, {0xB0, 0x10, 0x41}});
-    EXPECT_EQ (port->inboundCount.load(), 2);
+    sendFromAnotherThread (*daw.input, {{0x90, 0x08, 0x7F}, {0xB0, 0x10, 0x41}, {0x91, 0x02, 0x7F}, {0xD3, 0x3C}});
+    EXPECT_EQ (port->inboundCount.load(), 4);
 
     for (int s = 0; s < 8; ++s)
     {
-        EXPECT_EQ (state.level[(size_t) s].load(), 0);
+        EXPECT_EQ (state.receivedLevel (s), 0);
         EXPECT_FALSE (state.armed[(size_t) s].load());
     }
 
+    EXPECT_EQ (state.lastMessageMs.load(), 0.0);
+}
+
+// The MIDI thread must not wait on the heap: once the probe lines are
+// written, no kind of traffic allocates.
+TEST_F (McuPortTest, DecodingAllocatesNothing)
+{
+    if (! testenv::AllocationCounter::available())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    auto daw = openDawPort();
+
+    for (int i = 0; i < McuPort::probeMessages; ++i)
+        daw.input->send ({0xB0, 0x40, 0x30});
+
+    std::vector<juce::MidiMessage> traffic {bytesOf ({0xD0, 0x35}), bytesOf ({0xD5, 0x35}), bytesOf ({0x90, 0x02, 0x7F}),
+                                            bytesOf ({0x90, 0x5E, 0x7F}), bytesOf ({0xE0, 0x00, 0x60}), bytesOf (deviceQuery),
+                                            bytesOf (versionRequest), bytesOf (serialRequest),
+                                            bytesOf ({0xF0, 0x00, 0x00, 0x66, 0x14, 0x12, 0x00, 0x41, 0x42, 0x43, 0xF7})};
+    testenv::AllocationCounter counter;
+
+    for (int i = 0; i < 100; ++i)
+        for (const auto& message : traffic)
+            port->handleIncomingMidiMessage (nullptr, message);
+
+    EXPECT_EQ (counter.count(), 0);
+    EXPECT_EQ (state.receivedLevel (3), 5);
+}
+
+TEST_F (McuPortTest, AClosedPortForgetsWhatTheHostShowed)
+{
+    auto daw = openDawPort();
+    daw.input->send ({0x90, 0x04, 0x7F});
+    daw.input->send ({0xD0, 0x6C});
+    daw.input->send ({0xD0, 0x6E});
+    ASSERT_TRUE (state.armed[4].load());
+
+    // The DAW quits with a track armed: its port goes and is closed.
+    port->close();
+    EXPECT_FALSE (state.armed[4].load());
+    EXPECT_EQ (state.receivedLevel (6), 0);
+    EXPECT_FALSE (state.overload[6].load());
     EXPECT_EQ (state.lastMessageMs.load(), 0.0);
 }
 
@@ -237,38 +304,146 @@ TEST_F (McuPortTest, QuietSinceTheLastMessageOrTheOpen)
     EXPECT_DOUBLE_EQ (port->quietMs(), 0.0);
 }
 
-TEST_F (McuPortTest, TheHostsDeviceQueryIsAnsweredOnceOnThePortsOutput)
+// Each host's question gets the answer that host's surface code reads.
+TEST_F (McuPortTest, EachQuestionGetsTheAnswerItsHostReads)
 {
     auto daw = openDawPort();
 
-    // Queries for an extender (15) or a Logic Control (10, 11) are not ours.
-    for (int device : {0x15, 0x10, 0x11})
-        daw.input->send ({0xF0, 0x00, 0x00, 0x66, device, 0x00, 0xF7});
-
+    // Ardour (surface.cc): 01 "host connection query", a 7-byte serial, a
+    // 4-byte challenge; it takes 18 bytes and no other size.
     daw.input->send (bytesOf (deviceQuery));
-    daw.input->send ({0xD0, 0x35});
-    port->answerDeviceQuery();
-    port->answerDeviceQuery();
+    port->answerQuestions();
+    ASSERT_EQ (daw.output->messages().size(), 1u);
+    const auto query = bytesIn (daw.output->messages()[0]);
+    ASSERT_EQ (query.size(), 18u);
+    EXPECT_EQ (std::vector<int> (query.begin(), query.begin() + 6), (std::vector<int> {0xF0, 0x00, 0x00, 0x66, 0x14, 0x01}));
+    EXPECT_EQ (query[17], 0xF7);
 
-    // F0, the header 00 00 66 14, 01 "host connection query", a 7-byte serial, a 4-byte challenge, F7.
-    const auto sent = daw.output->messages();
-    ASSERT_EQ (sent.size(), 1u) << "only the answer is ever sent on the port";
-    const auto* bytes = sent[0].getRawData();
-    ASSERT_EQ (sent[0].getRawDataSize(), 18);
-    EXPECT_EQ (std::vector<juce::uint8> (bytes, bytes + 6), (std::vector<juce::uint8> {0xF0, 0x00, 0x00, 0x66, 0x14, 0x01}));
-    EXPECT_EQ (bytes[17], 0xF7);
+    for (size_t i = 1; i < 17; ++i)
+        EXPECT_LT (query[i], 0x80) << "data bytes are 7-bit";
 
-    for (int i = 1; i < 17; ++i)
-        EXPECT_LT (bytes[i], 0x80) << "data bytes are 7-bit";
+    // Live (MackieControl.py): 12 bytes with 14 at [5]; a second version
+    // character above '2' would switch its meters off until the user asks.
+    daw.input->send (bytesOf (versionRequest));
+    port->answerQuestions();
+    ASSERT_EQ (daw.output->messages().size(), 2u);
+    const auto version = bytesIn (daw.output->messages()[1]);
+    EXPECT_EQ (version, (std::vector<int> {0xF0, 0x00, 0x00, 0x66, 0x14, 0x14, 'V', '1', '.', '0', '2', 0xF7}));
+    EXPECT_LE (version[7], '2');
+
+    // Cakewalk (MackieControlBase.cpp): 1B at [5], the device type at [4]
+    // (14, kept for everything it sends afterwards), seven serial bytes from
+    // [6]: the serial the device query's answer gives.
+    daw.input->send (bytesOf (serialRequest));
+    port->answerQuestions();
+    ASSERT_EQ (daw.output->messages().size(), 3u);
+    auto serial = std::vector<int> {0xF0, 0x00, 0x00, 0x66, 0x14, 0x1B};
+    serial.insert (serial.end(), query.begin() + 6, query.begin() + 13);
+    serial.push_back (0xF7);
+    EXPECT_EQ (bytesIn (daw.output->messages()[2]), serial);
 
     EXPECT_EQ (countLines ("MCU handshake answered"), 1);
-    EXPECT_EQ (state.level[3].load(), 5) << "the meters still decode";
+    EXPECT_EQ (countLines ("MCU version request answered"), 1);
+    EXPECT_EQ (countLines ("MCU serial number request answered"), 1);
+}
 
-    // A host that reconnects asks again, and is answered again.
+// A host asking many times a second (Cakewalk asks on every refresh until
+// answered) gets one answer per request and one log line per kind and open;
+// the counts are written when the port closes.
+TEST_F (McuPortTest, EachRequestIsAnsweredOnceAndLoggedOncePerOpen)
+{
+    auto daw = openDawPort();
+    const int start = lines().size();
+
+    for (int i = 0; i < 3; ++i)
+        daw.input->send (bytesOf (serialRequest));
+
+    daw.input->send (bytesOf (versionRequest));
+    daw.input->send ({0xD0, 0x35});
+    port->answerQuestions();
+    port->answerQuestions();
+    EXPECT_EQ (daw.output->messages().size(), 4u);
+    EXPECT_EQ (state.receivedLevel (3), 5) << "the meters still decode";
+
+    for (int i = 0; i < 94; ++i)
+    {
+        daw.input->send (bytesOf (deviceQuery));
+        port->answerQuestions();
+    }
+
+    EXPECT_EQ (daw.output->messages().size(), 98u);
+    EXPECT_EQ (bytesIn (daw.output->messages()[97]), bytesIn (daw.output->messages()[4]));
+    EXPECT_EQ (portLinesSince (start), juce::StringArray ("MCU version request answered", "MCU serial number request answered", "MCU handshake answered"));
+
+    port->close();
+    EXPECT_EQ (portLinesSince (start).size(), 5);
+    EXPECT_EQ (portLinesSince (start)[3], "MCU questions answered since the port opened: 94 device queries, 1 version request, 3 serial number requests");
+    EXPECT_EQ (portLinesSince (start)[4], "MCU port closed: " + portName);
+
+    // A new open logs its first answers again; a request from before it is
+    // not answered on the new connection.
+    port->open (portName);
     daw.input->send (bytesOf (deviceQuery));
-    port->answerDeviceQuery();
-    EXPECT_EQ (daw.output->messages().size(), 2u);
-    EXPECT_EQ (countLines ("MCU handshake answered"), 2);
+    port->close();
+    port->open (portName);
+    const int reopened = lines().size();
+    port->answerQuestions();
+    EXPECT_EQ (daw.output->messages().size(), 98u);
+    daw.input->send (bytesOf (deviceQuery));
+    port->answerQuestions();
+    EXPECT_EQ (daw.output->messages().size(), 99u);
+    EXPECT_EQ (portLinesSince (reopened), juce::StringArray ("MCU handshake answered"));
+}
+
+// Only the exact requests are questions: nothing else is ever answered, and
+// a flood between two ticks gets no flood back.
+TEST_F (McuPortTest, NothingButTheExactRequestsIsAnswered)
+{
+    auto daw = openDawPort();
+    const int start = lines().size();
+
+    const std::vector<std::vector<int>> notQuestions = {
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x13, 0x00, 0x00, 0xF7}, // a version request with a byte more
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x13, 0xF7},             // and with a byte less
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x1A, 0x00, 0x00, 0xF7}, // a serial request with a byte more
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x1A, 0xF7},             // and with a byte less
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x00, 0x00, 0xF7},       // a device query with a byte more
+        {0xF0, 0x00, 0x00, 0x66, 0x15, 0x00, 0xF7},             // queries for an extender
+        {0xF0, 0x00, 0x00, 0x66, 0x10, 0x00, 0xF7},             // and the Logic Control units
+        {0xF0, 0x00, 0x00, 0x66, 0x11, 0x00, 0xF7},
+        {0xF0, 0x00, 0x00, 0x66, 0x15, 0x13, 0x00, 0xF7}, // an extender's version
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x01, 0x58, 0x59, 0x5A, 0x01, 0x02, 0x03, 0x04, 0x01, 0x02, 0x03, 0x04, 0xF7},
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x20, 0x00, 0x07, 0xF7}, // meter mode
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x21, 0x01, 0xF7},
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x12, 0x00, 0x41, 0xF7}, // LCD
+        {0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7},                   // MMC
+        {0xD0, 0x35},
+        {0xD0, 0x3E},
+        {0x90, 0x00, 0x7F},
+        {0x90, 0x5E, 0x7F},
+        {0xB0, 0x40, 0x30},
+        {0xE0, 0x00, 0x60},
+    };
+
+    for (const auto& bytes : notQuestions)
+    {
+        daw.input->send (bytesOf (bytes));
+        port->answerQuestions();
+    }
+
+    EXPECT_TRUE (daw.output->messages().empty());
+
+    for (int i = 0; i < 1000; ++i)
+        daw.input->send (bytesOf (versionRequest));
+
+    port->answerQuestions();
+    const auto answered = daw.output->messages().size();
+    EXPECT_GE (answered, 1u);
+    EXPECT_LE (answered, (size_t) McuPort::maxWaitingRequests);
+    port->answerQuestions();
+    EXPECT_EQ (daw.output->messages().size(), answered);
+
+    EXPECT_EQ (portLinesSince (start), juce::StringArray ("MCU version request answered"));
 }
 
 TEST_F (McuPortTest, AQueryOnAPortWithoutAnOutputIsReportedOncePerOpen)
@@ -279,14 +454,17 @@ TEST_F (McuPortTest, AQueryOnAPortWithoutAnOutputIsReportedOncePerOpen)
     for (int i = 0; i < 3; ++i)
     {
         input->send (bytesOf (deviceQuery));
-        port->answerDeviceQuery();
+        input->send (bytesOf (versionRequest));
+        port->answerQuestions();
     }
 
     EXPECT_EQ (countLines ("WARNING: MCU handshake not answered"), 1);
     EXPECT_EQ (countLines ("MCU handshake answered"), 0);
+    EXPECT_EQ (countLines ("MCU version request answered"), 0);
+    EXPECT_EQ (countLines ("MCU questions answered"), 0);
 
     port->open ("DAW out");
     input->send (bytesOf (deviceQuery));
-    port->answerDeviceQuery();
+    port->answerQuestions();
     EXPECT_EQ (countLines ("WARNING: MCU handshake not answered"), 2);
 }

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     while (pos < size)
     {
-        const std::size_t length = std::min<std::size_t> (data[pos++], size - pos);
+        const std::size_t wanted = data[pos++];
+        const std::size_t length = std::min (wanted, size - pos);
         const auto* message = data + pos;
         pos += length;
         now += 3.0;
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     for (int s = 0; s < ledra::McuMeterState::strips; ++s)
     {
-        check (state->level[(size_t) s].load() <= ledra::McuMeterState::maxLevel);
+        check (state->receivedLevel (s) <= ledra::McuMeterState::maxLevel);
+        check (state->levelNow (s, now) >= 0 && state->levelNow (s, now) <= state->receivedLevel (s));
         check (state->displayLevel[(size_t) s] >= 0.0 && state->displayLevel[(size_t) s] <= ledra::McuMeterState::maxLevel);
 
         for (auto code : state->stripColumn (s))

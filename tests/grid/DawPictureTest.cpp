@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace ledra;
 
@@ -18,6 +21,39 @@ struct DawPicture : ::testing::Test
     {
         const std::uint8_t bytes[] = {0xD0, (std::uint8_t) ((strip << 4) | level)};
         state->handleMessage (bytes, 2, at);
+    }
+
+    void receiveBytes (const std::vector<std::uint8_t>& bytes, double at)
+    {
+        state->handleMessage (bytes.data(), (int) bytes.size(), at);
+    }
+
+    /** A level received ms ago, as the Mackie Control lowers it: the first
+        division after 300 ms, the other eleven of 100 % evenly by 1.8 s. */
+    static int fallenLevel (int level, double ms)
+    {
+        if (ms < 300.0)
+            return level;
+
+        return std::max (0, level - 1 - (int) std::floor ((ms - 300.0) / (1500.0 / 11.0)));
+    }
+
+    /** The column a strip shows at a level, drawn by a state of its own. */
+    static MeterColumn columnAtLevel (int level)
+    {
+        auto reference = std::make_unique<McuMeterState>();
+        reference->displayLevel[0] = level;
+        return reference->stripColumn (0);
+    }
+
+    MeterColumn shownColumn (int strip) const
+    {
+        MeterColumn column {};
+
+        for (int row = 0; row < 8; ++row)
+            column[(size_t) row] = pad (row, strip);
+
+        return column;
     }
 
     PadCode pad (int row, int column) const { return frame.pads[(size_t) (row * 8 + column)]; }
@@ -119,27 +155,41 @@ TEST_F (DawPicture, ArmedStripShowsOnlyItsBottomPadRed)
     EXPECT_EQ (column, (MeterColumn {0, 0, 0, 0, 0, 0, 0, 0x1F}));
 }
 
-TEST_F (DawPicture, ArmMessagesAloneAreNotMeterData)
+// Live sends no meters for a silent strip and Cakewalk none in a silent
+// project, but both send arms: the arm pads show without meters.
+TEST_F (DawPicture, ArmPadsShowWhileTheHostSendsNoMeters)
 {
     const std::uint8_t arm[] = {0x90, 0x01, 0x7F};
     state->handleMessage (arm, 3, 100.0);
     frame.setPad (0, 0, 0x1F);
     state->renderFrame (frame, 0, 200.0);
+    EXPECT_EQ (state->lastMessageMs.load(), 0.0) << "arm messages are not meter data";
 
-    for (auto code : frame.pads)
-        EXPECT_EQ (code, 0);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ (frame.pads[(size_t) i], i == 7 * 8 + 1 ? 0x1F : 0) << i;
 
-    // With meter data, the armed strip shows its pad, until 3000 ms of silence.
+    // Meters come and go again: after 3000 ms of silence the meters are
+    // blank, the arm pad stays.
     receive (5, 3, 200.0);
     state->renderFrame (frame, 0, 300.0);
     EXPECT_EQ (pad (7, 1), 0x1F);
-    state->renderFrame (frame, 0, 3200.0);
-    EXPECT_EQ (pad (7, 1), 0x1F);
+    EXPECT_EQ (litInColumn (5), 3);
     state->renderFrame (frame, 0, 3200.1);
-    EXPECT_EQ (pad (7, 1), 0);
+    EXPECT_EQ (litInColumn (5), 0);
+    EXPECT_EQ (pad (7, 1), 0x1F);
+    state->renderFrame (frame, 0, 60000.0);
+    EXPECT_EQ (pad (7, 1), 0x1F);
+    EXPECT_EQ (litInColumn (1), 1);
+
+    const std::uint8_t disarm[] = {0x90, 0x01, 0x00};
+    state->handleMessage (disarm, 3, 60001.0);
+    state->renderFrame (frame, 0, 60008.0);
+
+    for (auto code : frame.pads)
+        EXPECT_EQ (code, 0);
 }
 
-TEST_F (DawPicture, FallsAt120LevelsPerSecondNeverBelowTheReceivedLevel)
+TEST_F (DawPicture, AHostsJumpDownFallsAt120LevelsPerSecond)
 {
     receive (0, 13, 1000.0);
     state->renderFrame (frame, 0, 1000.0);
@@ -168,8 +218,179 @@ TEST_F (DawPicture, FallsAt120LevelsPerSecondNeverBelowTheReceivedLevel)
     receive (0, 4, now + 8.0);
     state->renderFrame (frame, 0, now + 16.0);
     EXPECT_NEAR (state->displayLevel[0], 6.0 - 0.96, 1e-9);
-    state->renderFrame (frame, 0, now + 1016.0);
-    EXPECT_EQ (state->displayLevel[0], 4.0);
+    state->renderFrame (frame, 0, now + 100.0);
+    EXPECT_EQ (state->displayLevel[0], 4.0) << "never below the level the surface shows by itself";
+}
+
+// Hosts that look at their meters at least every 100 ms (REAPER 15 Hz, FL
+// 48 ms, Cakewalk 75 ms, Live and Ardour 100 ms; Ardour's arrive 85 or 107 ms
+// apart on a JACK server with 21.3 ms periods) send a steady level again
+// before the surface lowers it, even one message 150 ms late: the picture
+// does not flicker.
+TEST_F (DawPicture, ASteadyHostShowsASteadyPicture)
+{
+    const std::vector<std::vector<double>> hosts = {{48.0}, {1000.0 / 15.0}, {75.0}, {100.0}, {85.3, 106.7}, {128.0}, {100.0, 100.0, 250.0}};
+
+    for (const auto& intervals : hosts)
+    {
+        for (int level : {1, 4, 6, 9, 12, 13})
+        {
+            SCOPED_TRACE (::testing::Message() << "intervals " << ::testing::PrintToString (intervals) << " ms, level " << level);
+            state = std::make_unique<McuMeterState>();
+            frame.clear();
+            double nextMessage = 1000.0;
+            size_t n = 0;
+            std::array<PadCode, gridCells> first {};
+            int changes = 0;
+
+            for (double now = 1000.0; now < 4000.0; now += 8.0)
+            {
+                while (nextMessage <= now)
+                {
+                    receive (0, level, nextMessage);
+                    nextMessage += intervals[n++ % intervals.size()];
+                }
+
+                state->renderFrame (frame, 0, now);
+
+                if (now == 1000.0)
+                    first = frame.pads;
+                else if (frame.pads != first)
+                    ++changes;
+            }
+
+            EXPECT_EQ (shownColumn (0), columnAtLevel (level));
+            EXPECT_EQ (changes, 0);
+        }
+    }
+}
+
+// A host that sends a peak and then nothing (REAPER after its last level):
+// the surface lowers it by itself, 100 % to dark in 1.8 s.
+TEST_F (DawPicture, APeakFallsByItselfAsTheMackieControlDoes)
+{
+    struct Case
+    {
+        int level;
+        double darkAfterMs;
+    };
+
+    for (const auto& c : {Case {12, 1800.0}, Case {13, 1800.0 + 1500.0 / 11.0}, Case {6, 300.0 + 5 * 1500.0 / 11.0}, Case {1, 300.0}})
+    {
+        SCOPED_TRACE (c.level);
+        state = std::make_unique<McuMeterState>();
+        receive (2, c.level, 1000.0);
+        double darkAt = 0.0;
+
+        for (double now = 1000.0; now < 3990.0; now += 8.0)
+        {
+            state->renderFrame (frame, 0, now);
+            const double t = now - 1000.0;
+
+            // Except in the frame where the display's own fall is halfway
+            // down a division, the strip shows the level as the rule has it.
+            if (fallenLevel (c.level, t - 9.0) == fallenLevel (c.level, t))
+            {
+                EXPECT_EQ (shownColumn (2), columnAtLevel (fallenLevel (c.level, t))) << t;
+            }
+
+            // REAPER sends nothing while its model of the surface, falling
+            // 70 dB (13 levels) in 1.4 s, is above its reading: the surface
+            // never shows less than that model.
+            const int reaperModel = (int) std::floor (c.level - 13.0 * t / 1400.0);
+            EXPECT_GE ((int) (state->displayLevel[2] + 0.5), reaperModel) << t;
+
+            if (darkAt == 0.0 && litInColumn (2) == 0)
+                darkAt = now;
+        }
+
+        // within a tick and the display's own fall of one level (8.3 ms)
+        EXPECT_GE (darkAt - 1000.0, c.darkAfterMs);
+        EXPECT_LE (darkAt - 1000.0, c.darkAfterMs + 17.0);
+    }
+}
+
+TEST_F (DawPicture, EveryNewLevelRestartsTheFall)
+{
+    receive (0, 12, 1000.0);
+    state->renderFrame (frame, 0, 1000.0);
+    state->renderFrame (frame, 0, 1696.0);
+    EXPECT_EQ (shownColumn (0), columnAtLevel (fallenLevel (12, 696.0)));
+
+    receive (0, 10, 1700.0);
+    state->renderFrame (frame, 0, 1704.0);
+    EXPECT_EQ (shownColumn (0), columnAtLevel (10));
+    state->renderFrame (frame, 0, 1996.0);
+    EXPECT_EQ (shownColumn (0), columnAtLevel (10));
+    state->renderFrame (frame, 0, 2012.0);
+    EXPECT_EQ (shownColumn (0), columnAtLevel (9));
+
+    // A lower level: the display falls to it, then it falls by itself.
+    receive (0, 3, 2100.0);
+    state->renderFrame (frame, 0, 2148.0);
+    EXPECT_EQ (shownColumn (0), columnAtLevel (3));
+    state->renderFrame (frame, 0, 2536.0);
+    EXPECT_EQ (shownColumn (0), columnAtLevel (fallenLevel (3, 436.0)));
+    state->renderFrame (frame, 0, 2680.0);
+    EXPECT_EQ (litInColumn (0), 0);
+}
+
+// What hosts send besides meters and arms, and meters or arms on another
+// channel, leave the picture as it is; so does a meter mode 0 while the
+// strip's levels keep coming (Ardour sends it whenever the transport stops).
+TEST_F (DawPicture, TheHostsOtherTrafficLeavesThePictureAsItIs)
+{
+    const std::vector<std::vector<std::uint8_t>> traffic = {
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x20, 0x00, 0x00, 0xF7},             // strip 0's meter mode 0
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x20, 0x03, 0x07, 0xF7},             // strip 3's meter mode 7
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x21, 0x00, 0xF7},                   // horizontal LCD meters
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x21, 0x01, 0xF7},                   // vertical LCD meters
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x12, 0x00, 0x54, 0x72, 0x6B, 0xF7}, // LCD text
+        {0xF0, 0x00, 0x00, 0x67, 0x15, 0x13, 0x00, 0x20, 0x20, 0xF7},       // Ardour's second LCD
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x0C, 0x01, 0xF7},                   // touchless faders
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x00, 0xF7},                         // the device query
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x13, 0x00, 0xF7},                   // the version request
+        {0xF0, 0x00, 0x00, 0x66, 0x14, 0x1A, 0x00, 0xF7},                   // the serial request
+        {0xB0, 0x40, 0x35},                                                 // a timecode digit
+        {0xB0, 0x4A, 0x31},                                                 // an assignment digit
+        {0xB0, 0x30, 0x16},                                                 // a V-Pot ring
+        {0x90, 0x5E, 0x7F},                                                 // the play LED
+        {0x90, 0x10, 0x7F},                                                 // a mute LED
+        {0x90, 0x18, 0x00},                                                 // a select LED
+        {0xE0, 0x00, 0x60},                                                 // a fader
+        {0xE8, 0x7F, 0x7F},                                                 // the master fader
+        {0xD1, 0x0D},                                                       // a meter on channel 2
+        {0xDF, 0x3D},                                                       // a meter on channel 16
+        {0x92, 0x00, 0x7F},                                                 // an arm note on channel 3
+        {0x81, 0x02, 0x00},                                                 // a disarm on channel 2
+    };
+
+    for (const auto& bytes : traffic)
+    {
+        SCOPED_TRACE (::testing::PrintToString (bytes));
+        state = std::make_unique<McuMeterState>();
+        frame.clear();
+        const std::uint8_t arm[] = {0x90, 0x02, 0x7F};
+        state->handleMessage (arm, 3, 990.0);
+        receive (3, 14, 990.0); // overload on
+        receive (0, 9, 1000.0);
+        receive (3, 12, 1000.0);
+        state->renderFrame (frame, 0, 1000.0);
+        const auto before = frame.pads;
+        EXPECT_EQ (litInColumn (0), 6);
+        EXPECT_EQ (pad (7, 2), 0x1F);
+        EXPECT_EQ (pad (0, 3), 0x1F);
+
+        receiveBytes (bytes, 1010.0);
+        state->renderFrame (frame, 0, 1016.0);
+        EXPECT_EQ (frame.pads, before);
+
+        // the host's next levels
+        receive (0, 9, 1100.0);
+        receive (3, 12, 1100.0);
+        state->renderFrame (frame, 0, 1200.0);
+        EXPECT_EQ (frame.pads, before);
+    }
 }
 
 TEST_F (DawPicture, SilenceBlanksButKeepsTheDisplayedLevels)
