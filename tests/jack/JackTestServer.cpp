@@ -120,6 +120,17 @@ bool Server::startOnce()
     return std::system (wait.c_str()) == 0;
 }
 
+void Server::crash()
+{
+    if (pid <= 0 || ! pipewireDir.empty())
+        return;
+
+    kill (pid, SIGKILL);
+    int status = 0;
+    waitpid (pid, &status, 0);
+    pid = -1;
+}
+
 void Server::stop()
 {
     if (! pipewireDir.empty())

@@ -36,6 +36,11 @@ public:
     bool start();
     void stop();
 
+    /** Ends jackd as a crash would (SIGKILL): nothing of it is cleaned up. */
+    void crash();
+
+    pid_t processId() const { return pid; }
+
     /** Holds the server still (no process cycles), and lets it go on. */
     void pause();
     void resume();

@@ -9,6 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../scripts/program_window.sh"
 source "$here/window_checks.sh"
+source "$here/../scripts/jack_server.sh"
 deb=$(readlink -f "$1")
 [[ -f $deb ]] || { echo "FAIL: no package $1"; exit 1; }
 
@@ -24,6 +25,8 @@ apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 -y
 cleanup() {
   # the program ignores SIGTERM; one left by a failed check must not keep the single-instance lock
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  # jackd stopped, not killed: a killed one keeps its slot in JACK's registry
+  stop_jack_server || true
   if ((${#installed[@]})); then
     apt_get purge "${installed[@]}" >"$work/purge-on-exit.log" 2>&1 || cat "$work/purge-on-exit.log"
   fi
@@ -122,10 +125,7 @@ grep "MIDI: the system's MIDI devices" "$log" >/dev/null || fail "no server: not
 # namespace of the program's own) it uses the system's MIDI and runs as before.
 libjack=$(readlink -f "$(ldconfig -p | awk '$1 == "libjack.so.0" && /x86-64/ { print $NF; exit }')")
 [[ -f $libjack ]] || fail "libjack not found here, cannot hide it"
-export JACK_DEFAULT_SERVER="deb-test-$$-$RANDOM"
-JACK_NO_AUDIO_RESERVATION=1 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 1024 >/dev/null 2>&1 &
-pids+=($!)
-jack_wait -w -t 10 >/dev/null 2>&1 || fail "no JACK server"
+start_jack_server "deb-test-$$-$RANDOM" "$work/jackd.log" || fail "no JACK server"
 rm -f "$log"
 run_until_closed "start with a JACK server" true "${command[@]}"
 grep "MIDI: JACK MIDI ports" "$log" >/dev/null || fail "with a JACK server: not JACK MIDI"
