@@ -1,7 +1,7 @@
 #include "app/LaunchpadMeterApp.h"
 
+#include "platform/CrashReport.h"
 #include "platform/Log.h"
-#include "platform/MidiRing.h"
 
 LaunchpadMeterApp::LaunchpadMeterApp() = default;
 
@@ -27,7 +27,7 @@ void LaunchpadMeterApp::initialise (const juce::String&)
     logger = std::make_unique<TrimmableFileLogger> (getLogFile(), "=== Ledra Launchpad Mini MK3 started ===", 131072);
     juce::Logger::setCurrentLogger (logger.get());
 
-    juce::SystemStats::setApplicationCrashHandler (onFatalCrash);
+    armCrashReport();
 
     logLine ("Version: " + getApplicationVersion());
     logLine ("OS:      " + juce::SystemStats::getOperatingSystemName() + " (" + juce::SystemStats::getDeviceDescription() + ")");

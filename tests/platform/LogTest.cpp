@@ -242,7 +242,12 @@ TEST (Log, ALineRepeatedInARowIsWrittenOnceWithItsCount)
         juce::Logger::setCurrentLogger (nullptr);
     } // the last count goes out when the logger ends
 
-    const auto lines = testenv::loggedLines();
+    juce::StringArray lines;
+
+    for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+        if (line.length() > 14 && line[2] == ':' && line.substring (12, 14) == "  ")
+            lines.add (line.substring (14));
+
     const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
     const juce::StringArray expected {"MCU handshake answered",
                                       ellipsis + " (repeated 4 times)",
