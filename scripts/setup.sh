@@ -34,6 +34,8 @@ TEST_PACKAGES=(
   xdotool imagemagick
   # real audio without sound hardware
   jackd2 jack-tools sox
+  # crashes injected into the real program from outside
+  gdb
   # a real DAW driving the program as its Mackie Control surface, headless
   ardour
   # the Windows build: cross compiler, Windows zlib, Wine to run it, and

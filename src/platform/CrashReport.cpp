@@ -71,7 +71,7 @@ void addStackAndRing (void* context, CrashText& text) noexcept
 
 /** Appends the report to the log in one write; a write cut short (a full
     disk) is taken back, so the log holds the report whole or not at all. */
-void writeToLog (const CrashText& text) noexcept;
+void writeToLog (const char* data, size_t size) noexcept;
 
 #if JUCE_WINDOWS
 //==============================================================================
@@ -90,7 +90,7 @@ const char* exceptionName (DWORD code) noexcept
     }
 }
 
-void writeToLog (const CrashText& text) noexcept
+void writeToLog (const char* data, size_t size) noexcept
 {
     const auto file = CreateFileW (logPath, FILE_APPEND_DATA | FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -102,7 +102,7 @@ void writeToLog (const CrashText& text) noexcept
     GetFileSizeEx (file, &before);
     DWORD written = 0;
 
-    if (! WriteFile (file, text.data(), (DWORD) text.size(), &written, nullptr) || written != (DWORD) text.size())
+    if (! WriteFile (file, data, (DWORD) size, &written, nullptr) || written != (DWORD) size)
     {
         SetFilePointerEx (file, before, nullptr, FILE_BEGIN);
         SetEndOfFile (file);
@@ -143,7 +143,7 @@ LONG WINAPI onUnhandledException (EXCEPTION_POINTERS* exception)
     const auto code = exception != nullptr && exception->ExceptionRecord != nullptr ? exception->ExceptionRecord->ExceptionCode : 0;
     CrashText text (reportStorage, sizeof (reportStorage));
     makeCrashReport ((int) code, exception != nullptr ? exception->ExceptionRecord : nullptr, exception, text);
-    writeToLog (text);
+    writeToLog (text.data(), text.size());
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -191,7 +191,7 @@ const char* codeName (int signal, int code) noexcept
     return nullptr;
 }
 
-void writeToLog (const CrashText& text) noexcept
+void writeToLog (const char* data, size_t size) noexcept
 {
     const int fd = open (logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 
@@ -201,9 +201,9 @@ void writeToLog (const CrashText& text) noexcept
         const bool sized = fstat (fd, &status) == 0;
         size_t done = 0;
 
-        while (done < text.size())
+        while (done < size)
         {
-            const auto written = write (fd, text.data() + done, text.size() - done);
+            const auto written = write (fd, data + done, size - done);
 
             if (written <= 0)
                 break;
@@ -211,14 +211,14 @@ void writeToLog (const CrashText& text) noexcept
             done += (size_t) written;
         }
 
-        if (done != text.size() && sized)
+        if (done != size && sized)
             (void) ftruncate (fd, status.st_size);
 
         close (fd);
     }
 
     // Also for whoever started the program from a terminal.
-    (void) write (STDERR_FILENO, text.data(), text.size());
+    (void) write (STDERR_FILENO, data, size);
 }
 
 /** Ends the process as the signal would have without our handler (exit
@@ -265,8 +265,7 @@ void onFatalSignal (int signal, siginfo_t* info, void* context)
         {
             // The report itself faulted: say so in the fewest steps, and end.
             static const char note[] = "*** FATAL CRASH *** (a second fault while the report was made)\r\n";
-            CrashText text (const_cast<char*> (note), sizeof (note) - 1);
-            writeToLog (text);
+            writeToLog (note, sizeof (note) - 1);
             endBy (signal);
         }
 
@@ -280,7 +279,7 @@ void onFatalSignal (int signal, siginfo_t* info, void* context)
 
     CrashText text (reportStorage, sizeof (reportStorage));
     makeCrashReport (signal, info, context, text);
-    writeToLog (text);
+    writeToLog (text.data(), text.size());
     endBy (signal);
 }
 #endif
