@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #if GTEST_HAS_DEATH_TEST
@@ -14,6 +15,9 @@ namespace
     end with status 7 much later. */
 [[noreturn]] void quitThatHangs()
 {
+    // The child logs into the test's data folder (a child made by running
+    // the test program again has a home of its own).
+    setApplicationDataDirectoryForTests (juce::File (juce::SystemStats::getEnvironmentVariable ("LEDRA_WATCHDOG_TEST_HOME", {})));
     TrimmableFileLogger logger (getLogFile(), "=== watchdog ===", 131072);
     juce::Logger::setCurrentLogger (&logger);
     prepareQuitWatchdog();
@@ -28,9 +32,19 @@ namespace
 // finished quit, and the log says which step it was stuck in.
 TEST (QuitWatchdog, EndsAQuitThatHangsAndNamesTheStep)
 {
-    // Forked as it is, so the child logs into this test's data folder.
-    ::testing::FLAGS_gtest_death_test_style = "fast";
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     getLogFile().deleteFile();
+
+    // Set by the parent; the child runs this test again up to the death, and inherits it.
+    if (juce::SystemStats::getEnvironmentVariable ("LEDRA_WATCHDOG_TEST_HOME", {}).isEmpty())
+    {
+        const auto home = getDataFolder().getParentDirectory().getFullPathName();
+#if JUCE_WINDOWS
+        _putenv_s ("LEDRA_WATCHDOG_TEST_HOME", home.toRawUTF8());
+#else
+        setenv ("LEDRA_WATCHDOG_TEST_HOME", home.toRawUTF8(), 1);
+#endif
+    }
 
     EXPECT_EXIT (quitThatHangs(), ::testing::ExitedWithCode (0), "");
 
