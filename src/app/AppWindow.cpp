@@ -72,8 +72,7 @@ AppWindow::AppWindow (MidiDevices& devices, Time time)
     deviceWatch.onLaunchpadBack = [this] (MidiOutputPort&) { takeOverLaunchpad(); };
     deviceWatch.onChecked = [this] (bool afterSleep) { devicesChecked (afterSleep); };
 
-    if (auto* processor = getAppProcessor())
-        stateKeeper = std::make_unique<ProcessorStateKeeper> (*processor, [this] { pluginHolder->savePluginState(); });
+    settingsKeeper = std::make_unique<SettingsKeeper> (*mainSettings, *pluginHolder, deviceWatch.launchpad);
 
     pluginHolder->getMuteInputValue().setValue (false);
     midiDevices.addChangeListener (this);
@@ -81,7 +80,7 @@ AppWindow::AppWindow (MidiDevices& devices, Time time)
     dawFrame.rateLimited = false;
     dawFrame.invalidate();
 
-    deviceChoices = std::make_unique<DeviceChoices> (midiDevices, deviceWatch, mcuPort, pluginHolder->deviceManager,
+    deviceChoices = std::make_unique<DeviceChoices> (midiDevices, deviceWatch, mcuPort, pluginHolder->deviceManager, *settingsKeeper,
                                                      [this] (const juce::String& name) { openMcuPort (name); });
 
     // The native title bar first, so fitting the content does not count
@@ -107,10 +106,7 @@ AppWindow::~AppWindow()
     midiDevices.removeChangeListener (this);
     clearContentComponent();
 
-    if (stateKeeper != nullptr)
-        stateKeeper->store();
-
-    stateKeeper.reset();
+    settingsKeeper->storeAll();
     midiDevices.attachDeviceManager (nullptr, nullptr);
     pluginHolder.reset(); // writes the device setup into the main settings
     deviceWatch.launchpad.storeIn (*mainSettings);
@@ -222,6 +218,7 @@ void AppWindow::timerCallback()
 {
     deviceWatch.tick (clock(), suspendedClock());
     mcuPort.answerQuestions();
+    settingsKeeper->tick();
 
     // Between the switch to programmer mode and the blanking nothing else goes out.
     if (launchpadOutput.continueTakeover())
@@ -252,9 +249,6 @@ void AppWindow::keepHouse()
              << " mcu_queue=" << (int) traffic.dawQueued << " audio_queue=" << (int) traffic.audioQueued;
         logLine (line);
     }
-
-    if (stateKeeper != nullptr)
-        stateKeeper->check();
 
     if (++logCheckTicks >= logCheckPeriods)
     {

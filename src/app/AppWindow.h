@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/DeviceChoices.h"
-#include "app/ProcessorStateKeeper.h"
+#include "app/SettingsKeeper.h"
 #include "devices/DeviceWatch.h"
 #include "devices/LaunchpadOutput.h"
 #include "devices/McuPort.h"
@@ -108,7 +108,7 @@ private:
     LaunchpadOutput launchpadOutput {deviceWatch.launchpad};
     std::unique_ptr<juce::PropertiesFile> mainSettings;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
-    std::unique_ptr<ProcessorStateKeeper> stateKeeper;
+    std::unique_ptr<SettingsKeeper> settingsKeeper;
     std::vector<ledra::PendingMidiMessage> outboxScratch;
     ledra::McuMeterState mcuState;
     ledra::LedFrame dawFrame;

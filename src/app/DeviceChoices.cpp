@@ -7,13 +7,14 @@ DeviceChoices::DeviceChoices (MidiDevices& devices,
                               DeviceWatch& watchToShow,
                               const McuPort& portToShow,
                               juce::AudioDeviceManager& manager,
+                              SettingsKeeper& keeperToTell,
                               std::function<void (const juce::String&)> opener)
     : midiDevices (devices),
       watch (watchToShow),
       port (portToShow),
       deviceManager (manager),
-      openPort (std::move (opener)),
-      mcuSettings (openSettingsFile (".mcu")) {}
+      keeper (keeperToTell),
+      openPort (std::move (opener)) {}
 
 juce::String DeviceChoices::launchpadIdentifier() const
 {
@@ -28,17 +29,18 @@ void DeviceChoices::chooseLaunchpad (const juce::String& identifier)
 
     // The window hears of the change from the device layer and takes the device over.
     midiDevices.setDefaultOutput (identifier);
+    keeper.deviceChosen();
 }
 
 juce::String DeviceChoices::mcuPortName() const
 {
-    return mcuSettings->getValue (mcuPortNameKey, {});
+    return keeper.mcuSettings().getValue (mcuPortNameKey, {});
 }
 
 void DeviceChoices::chooseMcuPort (const juce::String& name)
 {
-    mcuSettings->setValue (mcuPortNameKey, name);
-    mcuSettings->saveIfNeeded();
+    keeper.mcuSettings().setValue (mcuPortNameKey, name);
+    keeper.deviceChosen();
     openPort (name);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SettingsKeeper.h"
 #include "devices/DeviceWatch.h"
 #include "devices/McuPort.h"
 #include "editor/DeviceControls.h"
@@ -9,11 +10,11 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
-#include <memory>
 
 /** The musician's device choices as the editor shows and makes them: the
     Launchpad, which the device manager keeps as its default MIDI output, and
-    the DAW's port, whose name is kept in the ".mcu" settings file. */
+    the DAW's port, whose name is kept in the ".mcu" settings file. Both are
+    written to disk as they are chosen. */
 class DeviceChoices : public ledra::DeviceControls
 {
 public:
@@ -22,6 +23,7 @@ public:
                    DeviceWatch& watch,
                    const McuPort& port,
                    juce::AudioDeviceManager& deviceManager,
+                   SettingsKeeper& keeper,
                    std::function<void (const juce::String&)> openPort);
 
     const MidiDeviceLists& deviceLists() const override { return watch.lists; }
@@ -41,8 +43,8 @@ private:
     DeviceWatch& watch;
     const McuPort& port;
     juce::AudioDeviceManager& deviceManager;
+    SettingsKeeper& keeper;
     std::function<void (const juce::String&)> openPort;
-    std::unique_ptr<juce::PropertiesFile> mcuSettings;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceChoices)
 };

@@ -1,7 +1,9 @@
 #include "app/LaunchpadMeterApp.h"
 
+#include "platform/CrashReport.h"
 #include "platform/Log.h"
-#include "platform/MidiRing.h"
+#include "platform/QuitRequests.h"
+#include "platform/QuitWatchdog.h"
 #include "platform/SystemDescription.h"
 
 LaunchpadMeterApp::LaunchpadMeterApp() = default;
@@ -28,7 +30,8 @@ void LaunchpadMeterApp::initialise (const juce::String&)
     logger = std::make_unique<TrimmableFileLogger> (getLogFile(), "=== Ledra Launchpad Mini MK3 started ===", 131072);
     juce::Logger::setCurrentLogger (logger.get());
 
-    juce::SystemStats::setApplicationCrashHandler (onFatalCrash);
+    armCrashReport();
+    prepareQuitWatchdog();
 
     logLine ("Version: " + getApplicationVersion());
     logLine ("OS:      " + describeOperatingSystem());
@@ -45,17 +48,33 @@ void LaunchpadMeterApp::initialise (const juce::String&)
     mainWindow = std::make_unique<AppWindow> (*midi.devices);
 
     logLine ("Window created, MIDI device: " + midi.devices->getDefaultOutputIdentifier());
+
+    // A logout, a shutdown of the computer, kill or Ctrl-C: as the close button.
+    watchQuitRequests ([this] (const char* why) {
+        logLine (juce::String ("Quit requested: ") + why);
+        systemRequestedQuit();
+    });
 }
 
 void LaunchpadMeterApp::shutdown()
 {
-    logLine ("=== Shutdown ===");
+    // Every step below may wait on another process; together they are bounded.
+    startQuitWatchdog();
+    quitStep ("closing the window (the Launchpad, the settings)");
     mainWindow.reset();
+    quitStep ("closing the MIDI devices");
+    midi.devices.reset();
+    midi.juceMidi.reset();
+    quitStep ("closing the log");
+    logLine ("=== Shutdown ===");
     juce::Logger::setCurrentLogger (nullptr);
 }
 
 void LaunchpadMeterApp::systemRequestedQuit()
 {
+    startQuitWatchdog();
+    quitStep ("giving the Launchpad back");
+
     if (mainWindow != nullptr)
         mainWindow->releaseLaunchpad();
 

@@ -8,7 +8,9 @@
 #include <memory>
 
 /** The application: opens the log first and closes it last, arms the crash
-    report, and owns the main window. */
+    report and the quit watchdog, owns the main window, and quits the same
+    way whoever asks (the close button, a signal, the display gone), within
+    the watchdog's bound. */
 class LaunchpadMeterApp : public juce::JUCEApplication
 {
 public:

@@ -6,6 +6,10 @@
     user's application data directory. The only place the path is composed. */
 juce::File getLogFile();
 
+/** The log as it was before it last grew too large: "Ledra Launchpad Mini
+    MK3.old.log" beside the log. One older file is kept, never more. */
+juce::File getOlderLogFile();
+
 /** The program's data folder, which holds the log and both settings files. */
 juce::File getDataFolder();
 
@@ -22,21 +26,48 @@ juce::String logLinePrefix (const juce::Time& time);
 /** Writes one line with the local time prefix. Usable from any thread. */
 void logLine (const juce::String& text);
 
-/** Cuts the log to its last maxBytes at the next line break, serialised with
-    the writes of the installed logger. */
+/** Keeps the log under maxBytes: a larger log becomes the older log
+    (replacing the one before) and a new log starts. Serialised with the
+    writes of the installed logger, whose count of repeated lines is written
+    out first. */
 void trimLog (juce::int64 maxBytes);
 
-/** The program's file logger: JUCE's, with a lock shared by the writes and the
-    size trim, so a trim never replaces the file under a line being written. */
+/** The installed logger's repeats of its last line not yet written out (the
+    crash report writes them). Safe in a signal handler. */
+int logRepeatsNotWritten() noexcept;
+
+/** Appends bytes to a file with one write at its end, however other writers
+    have moved it meanwhile. False when it could not. */
+bool appendToFile (const juce::File& file, const char* data, size_t size);
+
+/** The program's file logger: JUCE's, with a lock shared by the writes and
+    the size check, so a rotation never moves the file under a line being
+    written. A line that only repeats the one before it (the time aside) is
+    counted instead of written; the count goes out as "… (repeated N times)"
+    before the next different line, at each size check and at the end. */
 class TrimmableFileLogger : public juce::FileLogger
 {
 public:
-    TrimmableFileLogger (const juce::File& file, const juce::String& welcomeMessage, juce::int64 maxInitialFileSizeBytes);
+    /** A log already over startLimitBytes becomes the older log first. */
+    TrimmableFileLogger (const juce::File& file, const juce::String& welcomeMessage, juce::int64 startLimitBytes);
+    ~TrimmableFileLogger() override;
 
     void logMessage (const juce::String& message) override;
 
     void trim (juce::int64 maxBytes);
 
+    /** Writes out the count of repeats now. */
+    void writeOutRepeats();
+
+    /** Repeats of the last line not yet written out; read by the crash report. */
+    int repeatsNotWritten() const noexcept { return repeats.load (std::memory_order_relaxed); }
+
 private:
+    void writeLine (const juce::String& line);
+    void writeRepeats();
+
     juce::CriticalSection fileLock;
+    juce::String lastText;
+    juce::String lastPrefix;
+    std::atomic<int> repeats {0};
 };

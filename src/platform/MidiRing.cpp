@@ -1,8 +1,7 @@
 #include "platform/MidiRing.h"
 
-#include "platform/StackTrace.h"
-
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -30,33 +29,55 @@ void MidiRing::record (const std::uint8_t* data, int numBytes, double timeMs) no
         entry.bytes[i].store (data[i], std::memory_order_relaxed);
 }
 
-juce::String MidiRing::describe() const
+void MidiRing::copyTo (Copy& copy) const noexcept
 {
-    const auto recorded = total.load();
+    copy.total = total.load();
 
-    if (recorded == 0)
-        return "MIDI ring: (no inbound messages)\n";
+    for (std::uint32_t i = 0; i < size; ++i)
+    {
+        const auto& entry = entries[i];
+        auto& kept = copy.entries[i];
+        kept.time = entry.time.load (std::memory_order_relaxed);
+        kept.length = std::clamp (entry.length.load (std::memory_order_relaxed), 0, 3);
 
-    const auto unsignedTotal = (std::uint32_t) recorded;
-    const std::uint32_t count = unsignedTotal < size ? unsignedTotal : size;
+        for (int b = 0; b < 3; ++b)
+            kept.bytes[b] = entry.bytes[b].load (std::memory_order_relaxed);
+    }
+}
 
-    juce::String text;
-    text << "MIDI ring (last " << (int) count << " of " << recorded << " inbound):\n";
+void MidiRing::describe (const Copy& copy, CrashText& text, const char* lineEnd) noexcept
+{
+    if (copy.total == 0)
+    {
+        text.add ("MIDI ring: (no inbound messages)").add (lineEnd);
+        return;
+    }
+
+    const auto recorded = (std::uint32_t) copy.total;
+    const std::uint32_t count = recorded < size ? recorded : size;
+
+    text.add ("MIDI ring (last ").addDecimal (count).add (" of ").addDecimal (recorded).add (" inbound):").add (lineEnd);
 
     for (std::uint32_t k = count; k >= 1; --k)
     {
-        const auto& entry = entries[(unsignedTotal - k) % size];
-        const int length = std::clamp (entry.length.load (std::memory_order_relaxed), 0, 3);
+        const auto& entry = copy.entries[(recorded - k) % size];
+        text.addTenths (entry.time).add ("  ");
 
-        juce::StringArray hex;
+        for (int i = 0; i < entry.length; ++i)
+            text.add (i > 0 ? " " : "").addHex (entry.bytes[i], 2);
 
-        for (int i = 0; i < length; ++i)
-            hex.add (juce::String::toHexString ((int) entry.bytes[i].load (std::memory_order_relaxed)).paddedLeft ('0', 2));
-
-        text << juce::String (entry.time.load (std::memory_order_relaxed), 1) << "  " << hex.joinIntoString (" ") << "\n";
+        text.add (lineEnd);
     }
+}
 
-    return text;
+juce::String MidiRing::describe() const
+{
+    auto copy = std::make_unique<Copy>();
+    copyTo (*copy);
+    std::vector<char> storage (64 + (size_t) size * 32);
+    CrashText text (storage.data(), storage.size());
+    describe (*copy, text, "\n");
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 void recordInboundMidi (const juce::MidiMessage& message) noexcept
@@ -69,9 +90,7 @@ juce::String describeMidiRing()
     return inboundRing.describe();
 }
 
-void onFatalCrash (void* platformExceptionInfo)
+void copyMidiRing (MidiRing::Copy& copy) noexcept
 {
-    const auto ring = describeMidiRing();
-    const auto trace = describeCrashStack (platformExceptionInfo);
-    juce::Logger::writeToLog ("*** FATAL CRASH ***\n" + trace + "\n" + ring);
+    inboundRing.copyTo (copy);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "platform/CrashText.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -21,8 +23,31 @@ class MidiRing
 public:
     static constexpr std::uint32_t size = 256;
 
+    /** A plain copy of the ring, taken first by the crash report so the text
+        is made from one moment's messages. */
+    struct Copy
+    {
+        struct Entry
+        {
+            double time;
+            std::uint8_t bytes[3];
+            std::int32_t length;
+        };
+
+        Entry entries[size];
+        std::int32_t total;
+    };
+
     void record (const juce::MidiMessage& message) noexcept;
     void record (const std::uint8_t* data, int numBytes, double timeMs) noexcept;
+
+    /** Copies the ring without a lock or an allocation (signal handlers too). */
+    void copyTo (Copy& copy) const noexcept;
+
+    /** A copy as text, oldest message first, each line ended by lineEnd:
+        "MIDI ring (last N of M inbound):", then "time  bytes" lines. Safe in
+        a signal handler. */
+    static void describe (const Copy& copy, CrashText& text, const char* lineEnd) noexcept;
 
     juce::String describe() const;
 
@@ -37,6 +62,5 @@ void recordInboundMidi (const juce::MidiMessage& message) noexcept;
 /** The process-wide ring as text, oldest of the recorded messages first. */
 juce::String describeMidiRing();
 
-/** The crash handler: writes a stack trace (see StackTrace.h) and the ring
-    into the log. */
-void onFatalCrash (void* platformExceptionInfo);
+/** Copies the process-wide ring (see MidiRing::copyTo). */
+void copyMidiRing (MidiRing::Copy& copy) noexcept;

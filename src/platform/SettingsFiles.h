@@ -5,7 +5,9 @@
 #include <memory>
 
 /** Options shared by both settings files; only the suffix differs
-    (".settings" for the device setup, ".mcu" for the MCU port name). */
+    (".settings" for the device setup, ".mcu" for the MCU port name). They
+    are written when the program says so (see SettingsWriter), never later
+    on a timer of their own. */
 juce::PropertiesFile::Options settingsFileOptions (const juce::String& suffix);
 
 /** Opens a settings file; one whose bytes are not UTF-8 text is put aside
@@ -14,6 +16,27 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& suff
 
 /** True when the file's bytes are text the settings reader can take. */
 bool isReadableSettingsFile (const juce::File& file);
+
+/** Writes a settings file as JUCE's PropertiesFile would, replacing it whole:
+    a temporary file beside it, every byte checked and on the disk, renamed
+    over the old one, so a crash or a power cut leaves the old file or the new
+    one, never half of one. Fails with the reason: its place taken by a
+    folder, its folder by a file, the system's own (no room, no permission). */
+juce::Result writeSettingsFile (juce::PropertiesFile& settings);
+
+/** Writes a settings file that has changes (see writeSettingsFile). When it
+    cannot, it logs "WARNING: settings not saved: " and the reason,
+    once for each reason in a row, and the changes stay pending so the next
+    write tries again; "NOTE: settings saved again" ends such a run. */
+class SettingsWriter
+{
+public:
+    /** True when the file holds every change, written now or before. */
+    bool write (juce::PropertiesFile& settings);
+
+private:
+    juce::String lastFailure;
+};
 
 /** Key of the main settings file that holds the device manager's setup. */
 inline constexpr const char* audioSetupKey = "audioSetup";

@@ -1,61 +1,74 @@
 #include "platform/StackTrace.h"
 
-#include <cstdint>
-#include <cstdlib>
-#include <cxxabi.h>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #if JUCE_WINDOWS
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
-
-#include <algorithm>
-#include <cstring>
-#include <map>
-#include <vector>
 #else
 #include <dlfcn.h>
+#include <elf.h>
 #include <execinfo.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <ucontext.h>
+#include <unistd.h>
+#endif
+
+#if LEDRA_HAS_DEMANGLE_CALLBACK
+// The GCC runtime's demangler that writes through a callback and keeps its
+// working state on the stack: no heap, no locks (libiberty's
+// cplus_demangle_v3_callback, which libstdc++ carries under this name).
+extern "C" int __gcclibcxx_demangle_callback (const char* mangled, void (*callback) (const char*, size_t, void*), void* opaque);
 #endif
 
 namespace
 {
-constexpr int maxFrames = 128;
+// Longer names are printed as they are: the demangler's working state grows
+// with the name, on whatever stack the crash left.
+constexpr size_t longestDemangled = 1024;
 
-juce::String demangle (const char* name)
+void addLine (int index, const char* module, const char* symbol, std::uintptr_t offset, CrashText& text) noexcept
 {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle (name, nullptr, nullptr, &status);
-    const juce::String result (juce::CharPointer_UTF8 (status == 0 && demangled != nullptr ? demangled : name));
-    std::free (demangled);
-    return result;
-}
+    text.addDecimal ((std::uint64_t) index).add (": ");
 
-juce::String frameLine (int index, const juce::String& module, const juce::String& symbol, std::uint64_t offset)
-{
-    juce::String line;
-    line << index << ": ";
+    if (module != nullptr)
+        text.addFileName (module);
 
-    if (module.isNotEmpty())
-        line << module << ": ";
+    if (symbol != nullptr)
+    {
+        text.add (": ");
+        stacktrace::addDemangled (symbol, text);
+    }
 
-    return line << symbol << " + 0x" << juce::String::toHexString ((juce::int64) offset) << "\r\n";
+    text.add (" + 0x").addHex (offset).add ("\r\n");
 }
 
 #if JUCE_WINDOWS
+//==============================================================================
 // DbgHelp cannot read what MinGW's tools leave for debuggers, and JUCE's own
 // backtrace is not built with MinGW, so the frames are walked with the unwind
 // tables every x64 module carries and named from the module itself: the COFF
-// symbol table the linker leaves in our own .exe (read from its file), or the
-// export table of a system DLL.
+// symbol table the linker leaves in our own .exe (read from its file at
+// start), or the export table of a system DLL (read in memory).
 
-struct ModuleSymbols
+struct ProgramSymbols
 {
-    juce::String fileName;
-    std::uintptr_t base = 0;
-    std::vector<std::pair<std::uint32_t, juce::String>> functions; // by address relative to base
+    std::uintptr_t base = 0, end = 0;
+    char fileName[MAX_PATH * 3] {};
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> functions; // address relative to base, name offset
+    std::string names;
 };
+
+ProgramSymbols program;
 
 template <typename T>
 bool readAt (const juce::MemoryBlock& file, std::size_t offset, T& out)
@@ -67,8 +80,7 @@ bool readAt (const juce::MemoryBlock& file, std::size_t offset, T& out)
     return true;
 }
 
-/** Functions of the image's COFF symbol table, if the file has one. */
-void addCoffFunctions (const juce::File& file, ModuleSymbols& symbols)
+void addCoffFunctions (const juce::File& file)
 {
     juce::MemoryBlock data;
 
@@ -122,98 +134,67 @@ void addCoffFunctions (const juce::File& file, ModuleSymbols& symbols)
             }
 
             if (! name.empty())
-                symbols.functions.emplace_back (sections[(std::size_t) symbol.SectionNumber - 1].VirtualAddress + symbol.Value,
-                                                demangle (name.c_str()));
+            {
+                program.functions.emplace_back (sections[(std::size_t) symbol.SectionNumber - 1].VirtualAddress + symbol.Value,
+                                                (std::uint32_t) program.names.size());
+                program.names.append (name).push_back ('\0');
+            }
         }
 
         i += auxiliary;
     }
+
+    std::sort (program.functions.begin(), program.functions.end());
 }
 
-/** The module's exported functions, read from its image in memory. */
-void addExports (ModuleSymbols& symbols)
+/** The nearest export at or below the address, read from the module's image
+    in memory; the module's name is the one its export directory gives. */
+bool exportedName (std::uintptr_t base, std::uintptr_t address, const char*& module, const char*& symbol, std::uintptr_t& symbolStart) noexcept
 {
-    const auto* base = reinterpret_cast<const unsigned char*> (symbols.base);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*> (base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*> (base + dos->e_lfanew);
+    const auto* image = reinterpret_cast<const unsigned char*> (base);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*> (image);
+
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE)
+        return false;
+
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*> (image + dos->e_lfanew);
     const auto& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
 
-    if (directory.VirtualAddress == 0 || directory.Size == 0)
-        return;
+    if (nt->Signature != IMAGE_NT_SIGNATURE || directory.VirtualAddress == 0 || directory.Size == 0)
+        return false;
 
-    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*> (base + directory.VirtualAddress);
-    const auto* functions = reinterpret_cast<const DWORD*> (base + exports->AddressOfFunctions);
-    const auto* names = reinterpret_cast<const DWORD*> (base + exports->AddressOfNames);
-    const auto* ordinals = reinterpret_cast<const WORD*> (base + exports->AddressOfNameOrdinals);
+    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*> (image + directory.VirtualAddress);
+    const auto* functions = reinterpret_cast<const DWORD*> (image + exports->AddressOfFunctions);
+    const auto* names = reinterpret_cast<const DWORD*> (image + exports->AddressOfNames);
+    const auto* ordinals = reinterpret_cast<const WORD*> (image + exports->AddressOfNameOrdinals);
+    const auto rva = (DWORD) (address - base);
+    module = exports->Name != 0 ? reinterpret_cast<const char*> (image + exports->Name) : nullptr;
+    symbol = nullptr;
+    DWORD best = 0;
 
     for (DWORD i = 0; i < exports->NumberOfNames; ++i)
     {
-        const auto address = functions[ordinals[i]];
-        const bool forwarded = address >= directory.VirtualAddress && address < directory.VirtualAddress + directory.Size;
+        const auto at = functions[ordinals[i]];
+        const bool forwarded = at >= directory.VirtualAddress && at < directory.VirtualAddress + directory.Size;
 
-        if (! forwarded)
-            symbols.functions.emplace_back (address, demangle (reinterpret_cast<const char*> (base + names[i])));
-    }
-}
-
-const ModuleSymbols* symbolsFor (std::uintptr_t address, std::map<HMODULE, ModuleSymbols>& modules)
-{
-    HMODULE module = nullptr;
-
-    if (! GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                              reinterpret_cast<LPCWSTR> (address),
-                              &module))
-        return nullptr;
-
-    const auto known = modules.find (module);
-
-    if (known != modules.end())
-        return &known->second;
-
-    auto& symbols = modules[module];
-    symbols.base = reinterpret_cast<std::uintptr_t> (module);
-
-    WCHAR path[MAX_PATH * 2] {};
-    const auto length = GetModuleFileNameW (module, path, (DWORD) juce::numElementsInArray (path));
-    const juce::File file (juce::String (path, (size_t) length));
-    symbols.fileName = file.getFileName();
-
-    addCoffFunctions (file, symbols);
-
-    if (symbols.functions.empty())
-        addExports (symbols);
-
-    std::sort (symbols.functions.begin(), symbols.functions.end(), [] (const auto& a, const auto& b)
-               { return a.first < b.first; });
-    return &symbols;
-}
-
-juce::String describeFrames (CONTEXT context)
-{
-    std::map<HMODULE, ModuleSymbols> modules;
-    juce::String result;
-
-    for (int i = 0; i < maxFrames && context.Rip != 0; ++i)
-    {
-        const auto address = (std::uintptr_t) context.Rip;
-
-        // A return address may be just past the end of its caller's function,
-        // so callers are looked up one byte back.
-        const auto lookup = i == 0 ? address : address - 1;
-
-        if (const auto* symbols = symbolsFor (lookup, modules))
+        if (! forwarded && at <= rva && (symbol == nullptr || at > best))
         {
-            const auto rva = (std::uint32_t) (lookup - symbols->base);
-            const auto next = std::upper_bound (symbols->functions.begin(), symbols->functions.end(), rva, [] (std::uint32_t value, const auto& entry)
-                                                { return value < entry.first; });
-
-            if (next != symbols->functions.begin())
-            {
-                const auto& function = *std::prev (next);
-                result << frameLine (i, symbols->fileName, function.second, address - symbols->base - function.first);
-            }
+            best = at;
+            symbol = reinterpret_cast<const char*> (image + names[i]);
         }
+    }
 
+    symbolStart = base + best;
+    return true;
+}
+
+int walk (CONTEXT context, std::uintptr_t* frames, int maxCount) noexcept
+{
+    int count = 0;
+
+    while (count < maxCount && context.Rip != 0)
+    {
+        frames[count++] = (std::uintptr_t) context.Rip;
         const auto stackPointer = context.Rsp;
         DWORD64 imageBase = 0;
 
@@ -236,46 +217,451 @@ juce::String describeFrames (CONTEXT context)
             break;
     }
 
-    return result;
+    return count;
+}
+
+#else
+//==============================================================================
+// The program's own functions, ours and JUCE's, are hidden from the dynamic
+// symbol table (the libraries are built with hidden visibility), so they are
+// named from the full symbol table the linker leaves in the file: mapped
+// read-only at start, it costs address space but no memory until a crash
+// reads it. Libraries are named from their dynamic symbol tables, which the
+// loader already holds in memory.
+
+struct ProgramSymbols
+{
+    const ElfW (Sym)* symbols = nullptr;
+    size_t count = 0;
+    const char* strings = nullptr;
+    size_t stringsSize = 0;
+    std::uintptr_t bias = 0, start = 0, end = 0;
+    char fileName[256] {};
+};
+
+ProgramSymbols program;
+
+int findProgram (dl_phdr_info* info, size_t, void*)
+{
+    // The first object the loader lists is the program itself.
+    program.bias = (std::uintptr_t) info->dlpi_addr;
+    program.start = ~(std::uintptr_t) 0;
+
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const auto& segment = info->dlpi_phdr[i];
+
+        if (segment.p_type == PT_LOAD)
+        {
+            program.start = std::min (program.start, program.bias + (std::uintptr_t) segment.p_vaddr);
+            program.end = std::max (program.end, program.bias + (std::uintptr_t) (segment.p_vaddr + segment.p_memsz));
+        }
+    }
+
+    return 1;
+}
+
+void mapProgramSymbols()
+{
+    const int fd = ::open ("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return;
+
+    struct stat status {};
+    void* mapped = MAP_FAILED;
+
+    if (fstat (fd, &status) == 0 && status.st_size > (off_t) sizeof (ElfW (Ehdr)))
+        mapped = mmap (nullptr, (size_t) status.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+
+    ::close (fd);
+
+    if (mapped == MAP_FAILED)
+        return;
+
+    const auto size = (size_t) status.st_size;
+    const auto* file = static_cast<const unsigned char*> (mapped);
+    const auto* header = reinterpret_cast<const ElfW (Ehdr)*> (file);
+
+    const bool sane = std::memcmp (header->e_ident, ELFMAG, SELFMAG) == 0
+                   && header->e_shentsize == sizeof (ElfW (Shdr))
+                   && header->e_shoff < size
+                   && (size - header->e_shoff) / sizeof (ElfW (Shdr)) >= header->e_shnum;
+
+    if (! sane)
+        return;
+
+    const auto* sections = reinterpret_cast<const ElfW (Shdr)*> (file + header->e_shoff);
+
+    for (int i = 0; i < header->e_shnum; ++i)
+    {
+        const auto& table = sections[i];
+
+        if (table.sh_type != SHT_SYMTAB || table.sh_link >= header->e_shnum)
+            continue;
+
+        const auto& strings = sections[table.sh_link];
+
+        if (table.sh_offset > size || table.sh_size > size - table.sh_offset
+            || strings.sh_offset > size || strings.sh_size > size - strings.sh_offset)
+            return;
+
+        program.symbols = reinterpret_cast<const ElfW (Sym)*> (file + table.sh_offset);
+        program.count = table.sh_size / sizeof (ElfW (Sym));
+        program.strings = reinterpret_cast<const char*> (file + strings.sh_offset);
+        program.stringsSize = strings.sh_size;
+        return;
+    }
+}
+
+bool isFunction (const ElfW (Sym)& symbol) noexcept
+{
+    const auto type = ELF64_ST_TYPE (symbol.st_info);
+    return (type == STT_FUNC || type == STT_GNU_IFUNC) && symbol.st_shndx != SHN_UNDEF && symbol.st_size > 0;
+}
+
+/** The innermost function of the table that covers the address. */
+const ElfW (Sym)* coveringFunction (const ElfW (Sym)* symbols, size_t count, std::uintptr_t address) noexcept
+{
+    const ElfW (Sym)* best = nullptr;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& symbol = symbols[i];
+
+        if (isFunction (symbol) && address >= symbol.st_value && address - symbol.st_value < symbol.st_size
+            && (best == nullptr || symbol.st_value > best->st_value))
+            best = &symbol;
+    }
+
+    return best;
+}
+
+/** How many entries a dynamic symbol table has, from its hash table. */
+size_t dynamicSymbolCount (const std::uint32_t* hash, const std::uint32_t* gnuHash) noexcept
+{
+    if (hash != nullptr)
+        return hash[1];
+
+    if (gnuHash == nullptr)
+        return 0;
+
+    const auto buckets = gnuHash[0], first = gnuHash[1], bloomWords = gnuHash[2];
+    const auto* bucket = reinterpret_cast<const std::uint32_t*> (reinterpret_cast<const ElfW (Addr)*> (gnuHash + 4) + bloomWords);
+    const auto* chain = bucket + buckets;
+    std::uint32_t last = 0;
+
+    for (std::uint32_t i = 0; i < buckets; ++i)
+        last = std::max (last, bucket[i]);
+
+    if (last < first)
+        return first;
+
+    while ((chain[last - first] & 1) == 0)
+        ++last;
+
+    return last + 1;
+}
+
+/** A library's (or the program's exported) function covering the address,
+    from the dynamic symbol table the loader mapped. */
+bool moduleSymbol (std::uintptr_t address, const char*& module, std::uintptr_t& base, const char*& symbol, std::uintptr_t& symbolStart) noexcept
+{
+    dl_find_object found {};
+
+    if (_dl_find_object (reinterpret_cast<void*> (address), &found) != 0 || found.dlfo_link_map == nullptr)
+        return false;
+
+    const auto* map = found.dlfo_link_map;
+    base = (std::uintptr_t) map->l_addr;
+    module = map->l_name != nullptr && map->l_name[0] != 0 ? map->l_name : program.fileName;
+    symbol = nullptr;
+
+    // The loader relocates these entries in place, except where the dynamic
+    // section is read-only (the vDSO's): an address below the base is relative.
+    const auto at = [base] (ElfW (Addr) pointer) { return pointer < base ? pointer + base : pointer; };
+    const ElfW (Sym)* symbols = nullptr;
+    const char* strings = nullptr;
+    size_t stringsSize = 0;
+    const std::uint32_t* hash = nullptr;
+    const std::uint32_t* gnuHash = nullptr;
+
+    for (const auto* entry = map->l_ld; entry != nullptr && entry->d_tag != DT_NULL; ++entry)
+    {
+        switch (entry->d_tag)
+        {
+            case DT_SYMTAB: symbols = reinterpret_cast<const ElfW (Sym)*> (at (entry->d_un.d_ptr)); break;
+            case DT_STRTAB: strings = reinterpret_cast<const char*> (at (entry->d_un.d_ptr)); break;
+            case DT_STRSZ: stringsSize = entry->d_un.d_val; break;
+            case DT_HASH: hash = reinterpret_cast<const std::uint32_t*> (at (entry->d_un.d_ptr)); break;
+            case DT_GNU_HASH: gnuHash = reinterpret_cast<const std::uint32_t*> (at (entry->d_un.d_ptr)); break;
+            default: break;
+        }
+    }
+
+    if (symbols == nullptr || strings == nullptr)
+        return true;
+
+    if (const auto* covering = coveringFunction (symbols, dynamicSymbolCount (hash, gnuHash), address - base);
+        covering != nullptr && covering->st_name < stringsSize)
+    {
+        symbol = strings + covering->st_name;
+        symbolStart = base + covering->st_value;
+    }
+
+    return true;
+}
+
+std::uintptr_t programCounter (void* platformContext) noexcept
+{
+    const auto* context = static_cast<const ucontext_t*> (platformContext);
+
+    if (context == nullptr)
+        return 0;
+
+#if defined(__x86_64__)
+    return (std::uintptr_t) context->uc_mcontext.gregs[REG_RIP];
+#elif defined(__i386__)
+    return (std::uintptr_t) context->uc_mcontext.gregs[REG_EIP];
+#elif defined(__aarch64__)
+    return (std::uintptr_t) context->uc_mcontext.pc;
+#else
+    return 0;
+#endif
+}
+
+std::uintptr_t stackPointer (void* platformContext) noexcept
+{
+    const auto* context = static_cast<const ucontext_t*> (platformContext);
+
+    if (context == nullptr)
+        return 0;
+
+#if defined(__x86_64__)
+    return (std::uintptr_t) context->uc_mcontext.gregs[REG_RSP];
+#elif defined(__i386__)
+    return (std::uintptr_t) context->uc_mcontext.gregs[REG_ESP];
+#else
+    return 0;
+#endif
 }
 #endif
 } // namespace
 
-juce::String describeStack()
+//==============================================================================
+namespace stacktrace
 {
-#if JUCE_WINDOWS
-    CONTEXT context {};
-    RtlCaptureContext (&context);
-    return describeFrames (context);
-#else
-    void* frames[maxFrames];
-    const int count = backtrace (frames, maxFrames);
-    juce::String result;
-
-    for (int i = 0; i < count; ++i)
+void addDemangled (const char* symbol, CrashText& text) noexcept
+{
+#if LEDRA_HAS_DEMANGLE_CALLBACK
+    if (symbol[0] == '_' && symbol[1] == 'Z' && strnlen (symbol, longestDemangled + 1) <= longestDemangled)
     {
-        Dl_info info {};
+        const auto before = text.size();
+        const auto append = [] (const char* piece, size_t length, void* opaque) {
+            static_cast<CrashText*> (opaque)->add (piece, length);
+        };
 
-        if (dladdr (frames[i], &info) == 0 || info.dli_sname == nullptr)
-            continue;
+        if (__gcclibcxx_demangle_callback (symbol, append, &text) == 0)
+            return;
 
-        const auto module = info.dli_fname != nullptr ? juce::File (juce::CharPointer_UTF8 (info.dli_fname)).getFileName() : juce::String();
-        const auto offset = (std::uint64_t) ((const char*) frames[i] - (const char*) info.dli_saddr);
-        result << frameLine (i, module, demangle (info.dli_sname), offset);
+        text.cutTo (before);
     }
-
-    return result;
 #endif
+
+    text.add (symbol);
 }
 
-juce::String describeCrashStack (void* platformExceptionInfo)
-{
 #if JUCE_WINDOWS
-    if (const auto* exception = static_cast<const EXCEPTION_POINTERS*> (platformExceptionInfo);
-        exception != nullptr && exception->ContextRecord != nullptr)
-        return describeFrames (*exception->ContextRecord);
+void prepare()
+{
+    static bool prepared = false;
+
+    if (std::exchange (prepared, true))
+        return;
+
+    const auto module = GetModuleHandleW (nullptr);
+    const auto* image = reinterpret_cast<const unsigned char*> (module);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*> (image + reinterpret_cast<const IMAGE_DOS_HEADER*> (image)->e_lfanew);
+    program.base = reinterpret_cast<std::uintptr_t> (module);
+    program.end = program.base + nt->OptionalHeader.SizeOfImage;
+
+    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    file.getFileName().copyToUTF8 (program.fileName, sizeof (program.fileName));
+    addCoffFunctions (file);
+}
+
+int crashFrames (void* platformContext, std::uintptr_t* frames, int maxCount) noexcept
+{
+    const auto* exception = static_cast<const EXCEPTION_POINTERS*> (platformContext);
+
+    if (exception == nullptr || exception->ContextRecord == nullptr)
+        return currentFrames (frames, maxCount);
+
+    return walk (*exception->ContextRecord, frames, maxCount);
+}
+
+int currentFrames (std::uintptr_t* frames, int maxCount) noexcept
+{
+    CONTEXT context {};
+    RtlCaptureContext (&context);
+    std::uintptr_t all[maxFrames + 1];
+    const auto count = walk (context, all, std::min (maxCount + 1, maxFrames + 1));
+
+    // The first frame is this function's own.
+    for (int i = 1; i < count; ++i)
+        frames[i - 1] = all[i];
+
+    return std::max (0, count - 1);
+}
+
+void describeFrame (int index, std::uintptr_t address, bool isReturnAddress, CrashText& text) noexcept
+{
+    const auto lookup = isReturnAddress ? address - 1 : address;
+
+    if (lookup >= program.base && lookup < program.end)
+    {
+        const auto rva = (std::uint32_t) (lookup - program.base);
+        const auto next = std::upper_bound (program.functions.begin(), program.functions.end(), rva, [] (std::uint32_t value, const auto& entry)
+                                            { return value < entry.first; });
+
+        if (next == program.functions.begin())
+            return addLine (index, program.fileName, nullptr, address - program.base, text);
+
+        const auto& function = *std::prev (next);
+        return addLine (index, program.fileName, program.names.c_str() + function.second, address - program.base - function.first, text);
+    }
+
+    void* base = nullptr;
+
+    if (RtlPcToFileHeader (reinterpret_cast<void*> (lookup), &base) != nullptr && base != nullptr)
+    {
+        const char* module = nullptr;
+        const char* symbol = nullptr;
+        std::uintptr_t symbolStart = 0;
+
+        if (exportedName ((std::uintptr_t) base, lookup, module, symbol, symbolStart) && symbol != nullptr)
+            return addLine (index, module, symbol, address - symbolStart, text);
+
+        return addLine (index, module != nullptr ? module : "?", nullptr, address - (std::uintptr_t) base, text);
+    }
+
+    text.addDecimal ((std::uint64_t) index).add (": 0x").addHex (address).add ("\r\n");
+}
+
 #else
-    juce::ignoreUnused (platformExceptionInfo);
+void prepare()
+{
+    static bool prepared = false;
+
+    if (std::exchange (prepared, true))
+        return;
+
+    // The first backtrace loads the unwinder's library (dlopen, malloc):
+    // done here, never for the first time inside a crash handler.
+    void* frames[4];
+    backtrace (frames, 4);
+
+    dl_iterate_phdr (findProgram, nullptr);
+    char path[4096] {};
+    const auto length = readlink ("/proc/self/exe", path, sizeof (path) - 1);
+    CrashText name (program.fileName, sizeof (program.fileName) - 1);
+    name.addFileName (length > 0 ? path : "program");
+    mapProgramSymbols();
+}
+
+int crashFrames (void* platformContext, std::uintptr_t* frames, int maxCount) noexcept
+{
+    if (maxCount <= 0)
+        return 0;
+
+    const auto pc = programCounter (platformContext);
+
+    // The unwinder walks on from the handler through the signal frame into
+    // the crashed code; the frames up to the faulting instruction are the
+    // handler's own.
+    void* all[maxFrames + 32];
+    const int count = backtrace (all, maxFrames + 32);
+    int first = 0;
+
+    while (first < count && (std::uintptr_t) all[first] != pc)
+        ++first;
+
+    if (first < count)
+    {
+        int kept = 0;
+
+        for (int i = first; i < count && kept < maxCount; ++i)
+            frames[kept++] = (std::uintptr_t) all[i];
+
+        return kept;
+    }
+
+    // The unwinder could not leave the faulting frame: a call through a bad
+    // pointer, say. Its caller's return address is on top of the stack.
+    frames[0] = pc;
+    dl_find_object found {};
+    const auto sp = stackPointer (platformContext);
+
+    if (maxCount > 1 && sp != 0 && _dl_find_object (reinterpret_cast<void*> (pc), &found) != 0)
+    {
+        frames[1] = *reinterpret_cast<const std::uintptr_t*> (sp);
+        return 2;
+    }
+
+    return 1;
+}
+
+int currentFrames (std::uintptr_t* frames, int maxCount) noexcept
+{
+    void* all[maxFrames + 1];
+    const int count = backtrace (all, std::min (maxCount + 1, maxFrames + 1));
+
+    // The first frame is this function's own.
+    for (int i = 1; i < count; ++i)
+        frames[i - 1] = (std::uintptr_t) all[i];
+
+    return std::max (0, count - 1);
+}
+
+void describeFrame (int index, std::uintptr_t address, bool isReturnAddress, CrashText& text) noexcept
+{
+    const auto lookup = isReturnAddress ? address - 1 : address;
+
+    if (lookup >= program.start && lookup < program.end)
+    {
+        const auto* symbol = coveringFunction (program.symbols, program.count, lookup - program.bias);
+
+        if (symbol != nullptr && symbol->st_name < program.stringsSize)
+            return addLine (index, program.fileName, program.strings + symbol->st_name, address - program.bias - symbol->st_value, text);
+    }
+
+    const char* module = nullptr;
+    const char* symbol = nullptr;
+    std::uintptr_t base = 0, symbolStart = 0;
+
+    if (moduleSymbol (lookup, module, base, symbol, symbolStart))
+    {
+        if (symbol != nullptr)
+            return addLine (index, module, symbol, address - symbolStart, text);
+
+        return addLine (index, module, nullptr, address - base, text);
+    }
+
+    text.addDecimal ((std::uint64_t) index).add (": 0x").addHex (address).add ("\r\n");
+}
 #endif
-    return describeStack();
+} // namespace stacktrace
+
+juce::String describeStack()
+{
+    stacktrace::prepare();
+    std::uintptr_t frames[stacktrace::maxFrames];
+    const auto count = stacktrace::currentFrames (frames, stacktrace::maxFrames);
+    std::vector<char> storage (65536);
+    CrashText text (storage.data(), storage.size());
+
+    for (int i = 0; i < count; ++i)
+        stacktrace::describeFrame (i, frames[i], true, text);
+
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }

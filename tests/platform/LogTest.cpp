@@ -100,47 +100,73 @@ TEST (Log, StartBannerThenPrefixedLines)
     EXPECT_EQ (lines[5].length(), 14 + 5);
 }
 
-TEST (Log, StartTrimsToTheLastBytesAtTheNextLineBreak)
+TEST (Log, AtStartALogOverTheLimitBecomesTheOlderLogWhole)
 {
     auto file = freshLogFile();
-    const auto old = numberedLines (20000); // 11 bytes a line, 220000 bytes
-    writeText (file, old);
+    getOlderLogFile().deleteFile();
+    const auto previousRun = numberedLines (20000); // 11 bytes a line, 220000 bytes
+    writeText (file, previousRun);
 
     {
         TrimmableFileLogger logger (file, "banner", 131072);
     }
 
+    EXPECT_EQ (getOlderLogFile().loadFileAsString(), previousRun);
     const auto text = file.loadFileAsString();
-    const auto cut = old.substring (old.length() - 131072);
-    // The kept tail starts at the line break that ends the first partial line.
-    const auto keptTail = cut.fromFirstOccurrenceOf ("\n", true, false);
-    EXPECT_TRUE (text.startsWith (keptTail));
-    EXPECT_TRUE (text.substring (keptTail.length()).contains ("banner"));
-    EXPECT_FALSE (text.contains ("line 08084"));
+    EXPECT_TRUE (text.contains ("banner"));
+    EXPECT_FALSE (text.contains ("line "));
+
+    // Under the limit, the log goes on where it was.
+    getOlderLogFile().deleteFile();
+    writeText (file, numberedLines (100));
+
+    {
+        TrimmableFileLogger logger (file, "banner", 131072);
+    }
+
+    EXPECT_TRUE (file.loadFileAsString().startsWith (numberedLines (100)));
+    EXPECT_FALSE (getOlderLogFile().exists());
 }
 
-TEST (Log, TrimLeavesSmallFilesAndFilesWithoutLineBreaksAlone)
+TEST (Log, TrimLeavesALogUnderTheCapAlone)
 {
     auto file = freshLogFile();
+    getOlderLogFile().deleteFile();
 
     writeText (file, numberedLines (100));
     trimLog (524288);
     EXPECT_EQ (file.loadFileAsString(), numberedLines (100));
-
-    const auto oneLongLine = juce::String::repeatedString ("x", 600000);
-    writeText (file, oneLongLine);
-    trimLog (524288);
-    EXPECT_EQ (file.getSize(), 600000);
+    EXPECT_FALSE (getOlderLogFile().exists());
 }
 
-TEST (Log, CapTrimsToTheLimit)
+TEST (Log, ALogOverTheCapBecomesTheOlderLogReplacingTheOneBefore)
 {
     auto file = freshLogFile();
-    writeText (file, numberedLines (60000)); // 660000 bytes
+    writeText (getOlderLogFile(), "the run before the last\n");
+    TrimmableFileLogger logger (file, "banner", 131072);
+    juce::Logger::setCurrentLogger (&logger);
+
+    const auto filler = numberedLines (60000); // 660000 bytes
+    ASSERT_TRUE (appendToFile (file, filler.toRawUTF8(), filler.getNumBytesAsUTF8()));
+    const auto before = file.loadFileAsString();
     trimLog (524288);
-    EXPECT_LE (file.getSize(), 524288);
-    EXPECT_GT (file.getSize(), 524288 - 12);
-    EXPECT_TRUE (file.loadFileAsString().endsWith ("line 59999\n"));
+    logLine ("after the cap");
+    juce::Logger::setCurrentLogger (nullptr);
+
+    EXPECT_EQ (getOlderLogFile().loadFileAsString(), before);
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    ASSERT_EQ (lines.size(), 3);
+    EXPECT_TRUE (lines[0].startsWith ("Log continued: ")) << lines[0];
+    EXPECT_TRUE (lines[0].endsWith ("the earlier part is in \"Ledra Launchpad Mini MK3.old.log\"")) << lines[0];
+    EXPECT_TRUE (lines[1].endsWith ("  after the cap")) << lines[1];
+    EXPECT_EQ (lines[2], "");
+
+    // Without a logger of ours the same rule holds.
+    writeText (file, filler);
+    trimLog (524288);
+    EXPECT_EQ (getOlderLogFile().loadFileAsString(), filler);
+    EXPECT_FALSE (file.exists());
 }
 
 TEST (Log, ThreadedTrimmingWhileWritingKeepsEveryLineWhole)
@@ -155,7 +181,7 @@ TEST (Log, ThreadedTrimmingWhileWritingKeepsEveryLineWhole)
     std::thread writer ([&]
                         {
         for (int i = 0; i < 4000; ++i)
-            logLine ("entry " + payload);
+            logLine ("entry " + payload + " " + juce::String (i));
 
         done = true; });
 
@@ -166,19 +192,77 @@ TEST (Log, ThreadedTrimmingWhileWritingKeepsEveryLineWhole)
     juce::Logger::setCurrentLogger (nullptr);
 
     juce::StringArray lines;
+    lines.addLines (getOlderLogFile().loadFileAsString());
     lines.addLines (file.loadFileAsString());
     int entries = 0;
+    int last = -1;
 
     for (const auto& line : lines)
     {
         if (line.contains ("entry "))
         {
             ++entries;
-            EXPECT_TRUE (line.endsWith ("  entry " + payload)) << line;
+            ASSERT_TRUE (line.contains ("  entry " + payload + " ")) << line;
+            const auto number = line.fromLastOccurrenceOf (" ", false, false);
+            ASSERT_TRUE (number.containsOnly ("0123456789")) << line;
+            EXPECT_GT (number.getIntValue(), last) << "the older file's lines come first";
+            last = number.getIntValue();
         }
     }
 
     EXPECT_GT (entries, 0);
+    EXPECT_EQ (last, 3999);
+}
+
+TEST (Log, ALineRepeatedInARowIsWrittenOnceWithItsCount)
+{
+    auto file = freshLogFile();
+
+    {
+        TrimmableFileLogger logger (file, "banner", 131072);
+        juce::Logger::setCurrentLogger (&logger);
+
+        for (int i = 0; i < 5; ++i)
+            logLine ("MCU handshake answered");
+
+        logLine ("something else");
+        logLine ("something else"); // counted, and written out at the size check
+        EXPECT_EQ (logger.repeatsNotWritten(), 1);
+        trimLog (524288);
+        EXPECT_EQ (logger.repeatsNotWritten(), 0);
+        logLine ("something else"); // a new run after the count went out
+
+        // Lines without the time prefix (banners, reports) are never folded.
+        juce::Logger::writeToLog ("plain");
+        juce::Logger::writeToLog ("plain");
+
+        for (int i = 0; i < 940; ++i)
+            logLine ("flood");
+
+        juce::Logger::setCurrentLogger (nullptr);
+    } // the last count goes out when the logger ends
+
+    juce::StringArray lines;
+
+    for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+        if (line.length() > 14 && line[2] == ':' && line.substring (12, 14) == "  ")
+            lines.add (line.substring (14));
+
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    const juce::StringArray expected {"MCU handshake answered",
+                                      ellipsis + " (repeated 4 times)",
+                                      "something else",
+                                      ellipsis + " (repeated 1 times)",
+                                      "something else",
+                                      "flood",
+                                      ellipsis + " (repeated 939 times)"};
+    EXPECT_EQ (lines.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+    juce::StringArray all;
+    all.addLines (file.loadFileAsString());
+    const auto plain = all.indexOf ("plain");
+    ASSERT_GE (plain, 0);
+    EXPECT_EQ (all[plain + 1], "plain");
 }
 
 TEST (Log, UnwritableFolderLeavesTheProgramRunning)

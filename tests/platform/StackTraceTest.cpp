@@ -1,11 +1,13 @@
 #include "platform/StackTrace.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 
-// External linkage (Linux names only exported symbols) and kept out of line,
-// with work after the call so it is not a tail call: a frame of its own.
+// External linkage and kept out of line, with work after the call so it is
+// not a tail call: a frame of its own.
 [[gnu::noinline]] juce::String stackSeenFromANamedFunction()
 {
     static std::atomic<int> calls {0};
@@ -13,6 +15,34 @@
     ++calls;
     return stack;
 }
+
+namespace
+{
+// Internal linkage: in no dynamic symbol table, only in the file's own.
+[[gnu::noinline]] juce::String stackSeenFromAHiddenFunction (int depth)
+{
+    static std::atomic<int> calls {0};
+    auto stack = depth > 0 ? stackSeenFromAHiddenFunction (depth - 1) : describeStack();
+    ++calls;
+    return stack;
+}
+
+juce::StringArray frameLines (const juce::String& stack)
+{
+    juce::StringArray lines;
+    lines.addLines (stack.trimEnd());
+    return lines;
+}
+
+int firstLineStartingWith (const juce::StringArray& lines, const juce::String& start)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].fromFirstOccurrenceOf (": ", false, false).startsWith (start))
+            return i;
+
+    return -1;
+}
+} // namespace
 
 TEST (StackTrace, NamesTheModuleAndSymbolOfOurOwnFramesInnermostFirst)
 {
@@ -53,4 +83,97 @@ TEST (StackTrace, NamesTheModuleAndSymbolOfOurOwnFramesInnermostFirst)
     ASSERT_GE (testBodyLine, 0) << stack;
     EXPECT_LT (namedFunctionLine, testBodyLine) << "the callee comes before its caller\n"
                                                 << stack;
+}
+
+// The program is built with hidden symbols: nothing of ours is exported, so
+// only the file's own symbol table can name these.
+TEST (StackTrace, NamesFunctionsNoExportTableHolds)
+{
+    const auto lines = frameLines (stackSeenFromAHiddenFunction (2));
+    const auto module = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
+    const auto first = firstLineStartingWith (lines, module + ": (anonymous namespace)::stackSeenFromAHiddenFunction(int)");
+
+    ASSERT_GE (first, 0) << lines.joinIntoString ("\n");
+    EXPECT_EQ (firstLineStartingWith (lines, module + ": StackTrace_NamesFunctionsNoExportTableHolds_Test::TestBody()"), first + 3)
+        << "three calls deep\n"
+        << lines.joinIntoString ("\n");
+}
+
+#if JUCE_LINUX
+namespace
+{
+juce::String stackInComparator;
+
+int compareAndLookAround (const void* a, const void* b)
+{
+    if (stackInComparator.isEmpty())
+        stackInComparator = describeStack();
+
+    return *static_cast<const int*> (a) - *static_cast<const int*> (b);
+}
+} // namespace
+
+// The C library's frames are named from its dynamic symbol table.
+TEST (StackTrace, NamesLibraryFunctionsFromTheirExportTables)
+{
+    int values[] = {3, 1, 2};
+    std::qsort (values, 3, sizeof (int), compareAndLookAround);
+    const auto lines = frameLines (stackInComparator);
+
+    bool sawQsort = false;
+
+    for (const auto& line : lines)
+        sawQsort |= line.fromFirstOccurrenceOf (": ", false, false).startsWith ("libc.so.6: qsort");
+
+    EXPECT_TRUE (sawQsort) << lines.joinIntoString ("\n");
+}
+#endif
+
+// C++ names as the Itanium C++ ABI's mangling gives them back, made without
+// the heap; what is not a mangled name stays as it is.
+TEST (StackTrace, DemanglesWithoutTheHeap)
+{
+    struct Case
+    {
+        const char* symbol;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {"_ZN8MidiRing6recordEPKhid", "MidiRing::record(unsigned char const*, int, double)"},
+        {"_ZN12_GLOBAL__N_114crashOnPurposeEPVi", "(anonymous namespace)::crashOnPurpose(int volatile*)"},
+        {"_ZNK5ledra9AppEditor5paintERN4juce8GraphicsE", "ledra::AppEditor::paint(juce::Graphics&) const"},
+        {"main", "main"},
+        {"_Z", "_Z"},
+        {"_ZN3foo", "_ZN3foo"},
+    };
+
+    for (const auto& c : cases)
+    {
+        char storage[512];
+        CrashText text (storage, sizeof (storage));
+        long allocations = 0;
+
+        {
+            const testenv::AllocationCounter counter;
+            stacktrace::addDemangled (c.symbol, text);
+            allocations = counter.count();
+        }
+
+        EXPECT_EQ (juce::String::fromUTF8 (text.data(), (int) text.size()), c.expected);
+
+        if (testenv::AllocationCounter::available())
+        {
+            EXPECT_EQ (allocations, 0) << c.symbol;
+        }
+    }
+}
+
+TEST (StackTrace, AnAddressInNoModuleShowsAsItIs)
+{
+    stacktrace::prepare();
+    char storage[128];
+    CrashText text (storage, sizeof (storage));
+    stacktrace::describeFrame (7, 0x10, false, text);
+    EXPECT_EQ (juce::String (text.data(), text.size()), "7: 0x10\r\n");
 }

@@ -191,6 +191,10 @@ juce::File dataFolder()
 
 juce::String readLog()
 {
+    // A count of repeated lines the logger still holds goes out first.
+    if (auto* logger = dynamic_cast<TrimmableFileLogger*> (juce::Logger::getCurrentLogger()))
+        logger->writeOutRepeats();
+
     const auto file = getLogFile();
     return file.existsAsFile() ? file.loadFileAsString() : juce::String();
 }
@@ -200,12 +204,28 @@ juce::StringArray loggedLines()
     juce::StringArray lines;
     lines.addLines (readLog());
     juce::StringArray result;
+    const auto repeatedPrefix = juce::String::fromUTF8 ("\xe2\x80\xa6 (repeated ");
 
     for (const auto& line : lines)
     {
         // "hh:mm:ss.mmm  " prefix
-        if (line.length() >= 14 && line[2] == ':' && line[5] == ':' && line[8] == '.' && line.substring (12, 14) == "  ")
-            result.add (line.substring (14));
+        if (! (line.length() >= 14 && line[2] == ':' && line[5] == ':' && line[8] == '.' && line.substring (12, 14) == "  "))
+            continue;
+
+        const auto text = line.substring (14);
+
+        // The log writes a line repeated in a row once, with its count.
+        if (text.startsWith (repeatedPrefix) && text.endsWith (" times)") && ! result.isEmpty())
+        {
+            const auto repeated = result[result.size() - 1];
+
+            for (int i = text.fromFirstOccurrenceOf (repeatedPrefix, false, false).getIntValue(); i > 0; --i)
+                result.add (repeated);
+
+            continue;
+        }
+
+        result.add (text);
     }
 
     return result;

@@ -30,10 +30,12 @@ juce::File windowsTempFolder();
 /** The current home folder's program data folder. */
 juce::File dataFolder();
 
-/** Reads the log file; empty when it does not exist. */
+/** Reads the log file, with the count of repeated lines the logger still
+    holds written out first; empty when it does not exist. */
 juce::String readLog();
 
-/** The log's lines that carry a time prefix, with the prefix removed. */
+/** The log's lines that carry a time prefix, with the prefix removed; a line
+    the log wrote once with "… (repeated N times)" comes N + 1 times. */
 juce::StringArray loggedLines();
 
 /** Index of the first logged line that starts with the prefix, from a start index; -1 if none. */

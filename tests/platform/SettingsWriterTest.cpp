@@ -1,0 +1,145 @@
+#include "platform/SettingsFiles.h"
+#include "TestEnvironment.h"
+#include "platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#if JUCE_LINUX
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#endif
+
+namespace
+{
+class SettingsWriterTest : public ::testing::Test
+{
+protected:
+    // The log sits outside the data folder, which the causes take away.
+    void SetUp() override
+    {
+        getDataFolder().deleteRecursively();
+        getDataFolder().createDirectory();
+        log.deleteFile();
+        logger = std::make_unique<TrimmableFileLogger> (log, "=== test ===", 131072);
+        juce::Logger::setCurrentLogger (logger.get());
+    }
+
+    void TearDown() override
+    {
+        juce::Logger::setCurrentLogger (nullptr);
+        logger.reset();
+    }
+
+    juce::StringArray lines() const
+    {
+        logger->writeOutRepeats();
+        juce::StringArray found;
+
+        for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+            if (line.length() > 14 && line.substring (12, 14) == "  ")
+                found.add (line.substring (14));
+
+        return found;
+    }
+
+    int countLines (const juce::String& start) const
+    {
+        int count = 0;
+
+        for (const auto& line : lines())
+            count += line.startsWith (start) ? 1 : 0;
+
+        return count;
+    }
+
+    /** What a later run reads from the disk. */
+    static juce::String stored()
+    {
+        juce::PropertiesFile file (settingsFileOptions (".mcu"));
+        return file.getValue (mcuPortNameKey);
+    }
+
+    const juce::File log = getDataFolder().getSiblingFile ("settings-writer-test.log");
+    std::unique_ptr<TrimmableFileLogger> logger;
+};
+
+/** A cause that keeps the file from being written, and its removal. */
+struct Cause
+{
+    const char* what;
+    std::function<void()> make, remove;
+    std::function<juce::String()> reason; // part of the logged reason
+};
+} // namespace
+
+// Each cause is logged once however often the write is tried, the choice
+// stays pending, and the first write after the cause is gone stores it.
+TEST_F (SettingsWriterTest, AFailedWriteIsLoggedOncePerCauseAndTriedAgain)
+{
+    const auto file = settingsFileOptions (".mcu").getDefaultFile();
+    const auto folder = file.getParentDirectory();
+
+    std::vector<Cause> causes {
+        {"a folder where the file should be",
+         [=] { file.createDirectory(); },
+         [=] { file.deleteRecursively(); },
+         [=] { return "\"" + file.getFullPathName() + "\" is a folder"; }},
+        {"a file where the folder should be",
+         [=] { folder.deleteRecursively(); folder.replaceWithText ("not a folder"); },
+         [=] { folder.deleteFile(); folder.createDirectory(); },
+         [=] { return "\"" + folder.getFullPathName() + "\" is a file, not a folder"; }},
+#if JUCE_LINUX
+        // Room for a line of log but not for the file: the system refuses
+        // the write past the limit (setrlimit(2): EFBIG).
+        {"no room for the file",
+         [] {
+             std::signal (SIGXFSZ, SIG_IGN);
+             const rlimit small {32768, RLIM_INFINITY};
+             setrlimit (RLIMIT_FSIZE, &small);
+         },
+         [] {
+             const rlimit none {RLIM_INFINITY, RLIM_INFINITY};
+             setrlimit (RLIMIT_FSIZE, &none);
+         },
+         [] { return juce::String (std::strerror (EFBIG)); }},
+#endif
+    };
+
+    int value = 0;
+
+    for (const auto& cause : causes)
+    {
+        SCOPED_TRACE (cause.what);
+        const auto warningsBefore = countLines ("WARNING: settings not saved: ");
+        juce::PropertiesFile settings (settingsFileOptions (".mcu"));
+        SettingsWriter writer;
+        const auto name = "port " + juce::String (++value);
+
+        cause.make();
+        settings.setValue (mcuPortNameKey, name);
+        settings.setValue ("history", juce::String::repeatedString ("x", 65536)); // more than the room left
+
+        for (int attempt = 0; attempt < 3; ++attempt)
+            EXPECT_FALSE (writer.write (settings));
+
+        cause.remove();
+        EXPECT_EQ (countLines ("WARNING: settings not saved: "), warningsBefore + 1);
+
+        const auto logged = lines();
+        int at = -1;
+
+        for (int i = 0; i <= warningsBefore; ++i)
+            at = testenv::findLine (logged, "WARNING: settings not saved: ", at + 1);
+
+        const auto warning = logged[at];
+        EXPECT_TRUE (warning.contains (cause.reason())) << warning;
+
+        EXPECT_NE (stored(), name);
+        EXPECT_TRUE (writer.write (settings)) << "tried again";
+        EXPECT_EQ (stored(), name);
+        EXPECT_EQ (countLines ("NOTE: settings saved again: " + file.getFileName()), value);
+        EXPECT_TRUE (writer.write (settings)) << "nothing left to write";
+    }
+}
