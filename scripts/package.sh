@@ -48,7 +48,13 @@ setup=Ledra-${version}-Setup.exe
 pkg=$work/ledra
 install -d "$pkg/DEBIAN"
 install -D -m 755 "$program" "$pkg/usr/bin/ledra"
-# The crash report reads the dynamic symbol table, which this keeps.
+# Shipped stripped, as Debian's policy asks; the crash report names our functions from the full
+# symbol table, which goes where debuggers look for it too: the detached file named by the build ID.
+build_id=$(readelf -n "$program" | awk '/Build ID:/ { print $3; exit }')
+[[ $build_id =~ ^[0-9a-f]{4,}$ ]] || { echo "package: the program has no build ID" >&2; exit 1; }
+install -d "$pkg/usr/lib/debug/.build-id/${build_id:0:2}"
+objcopy --only-keep-debug "$program" "$pkg/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
+chmod 644 "$pkg/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "$pkg/usr/bin/ledra"
 install -D -m 644 packaging/linux/ledra.desktop "$pkg/usr/share/applications/ledra.desktop"
 install -d "$pkg/usr/share/metainfo"

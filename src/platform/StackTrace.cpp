@@ -231,15 +231,44 @@ int walk (CONTEXT context, std::uintptr_t* frames, int maxCount) noexcept
 
 struct ProgramSymbols
 {
-    const ElfW (Sym)* symbols = nullptr;
+    const ElfW (Sym) * symbols = nullptr;
     size_t count = 0;
     const char* strings = nullptr;
     size_t stringsSize = 0;
     std::uintptr_t bias = 0, start = 0, end = 0;
     char fileName[256] {};
+    unsigned char buildId[64] {};
+    size_t buildIdSize = 0;
 };
 
 ProgramSymbols program;
+
+void findBuildId (const ElfW (Phdr) & segment) noexcept
+{
+    // ELF notes: name size, descriptor size, type, then both, each padded to 4 bytes.
+    const auto* at = reinterpret_cast<const unsigned char*> (program.bias + (std::uintptr_t) segment.p_vaddr);
+    const auto* end = at + segment.p_memsz;
+    const auto padded = [] (size_t n) { return (n + 3) & ~(size_t) 3; };
+
+    while ((size_t) (end - at) >= sizeof (ElfW (Nhdr)))
+    {
+        const auto* note = reinterpret_cast<const ElfW (Nhdr)*> (at);
+        const auto* name = at + sizeof (ElfW (Nhdr));
+        const auto* descriptor = name + padded (note->n_namesz);
+
+        if (descriptor > end || (size_t) (end - descriptor) < note->n_descsz)
+            return;
+
+        if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp (name, "GNU", 4) == 0 && note->n_descsz <= sizeof (program.buildId))
+        {
+            std::memcpy (program.buildId, descriptor, note->n_descsz);
+            program.buildIdSize = note->n_descsz;
+            return;
+        }
+
+        at = descriptor + padded (note->n_descsz);
+    }
+}
 
 int findProgram (dl_phdr_info* info, size_t, void*)
 {
@@ -256,19 +285,27 @@ int findProgram (dl_phdr_info* info, size_t, void*)
             program.start = std::min (program.start, program.bias + (std::uintptr_t) segment.p_vaddr);
             program.end = std::max (program.end, program.bias + (std::uintptr_t) (segment.p_vaddr + segment.p_memsz));
         }
+        else if (segment.p_type == PT_NOTE && program.buildIdSize == 0)
+        {
+            findBuildId (segment);
+        }
     }
 
     return 1;
 }
 
-void mapProgramSymbols()
+/** Maps the full symbol table of an ELF file of the program; false when the
+    file has none. */
+bool mapSymbolTable (const char* path)
 {
-    const int fd = ::open ("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    const int fd = ::open (path, O_RDONLY | O_CLOEXEC);
 
     if (fd < 0)
-        return;
+        return false;
 
-    struct stat status {};
+    struct stat status
+    {
+    };
     void* mapped = MAP_FAILED;
 
     if (fstat (fd, &status) == 0 && status.st_size > (off_t) sizeof (ElfW (Ehdr)))
@@ -277,19 +314,19 @@ void mapProgramSymbols()
     ::close (fd);
 
     if (mapped == MAP_FAILED)
-        return;
+        return false;
 
     const auto size = (size_t) status.st_size;
     const auto* file = static_cast<const unsigned char*> (mapped);
     const auto* header = reinterpret_cast<const ElfW (Ehdr)*> (file);
 
-    const bool sane = std::memcmp (header->e_ident, ELFMAG, SELFMAG) == 0
-                   && header->e_shentsize == sizeof (ElfW (Shdr))
-                   && header->e_shoff < size
-                   && (size - header->e_shoff) / sizeof (ElfW (Shdr)) >= header->e_shnum;
+    const bool sane = std::memcmp (header->e_ident, ELFMAG, SELFMAG) == 0 && header->e_shentsize == sizeof (ElfW (Shdr)) && header->e_shoff < size && (size - header->e_shoff) / sizeof (ElfW (Shdr)) >= header->e_shnum;
 
     if (! sane)
-        return;
+    {
+        munmap (mapped, size);
+        return false;
+    }
 
     const auto* sections = reinterpret_cast<const ElfW (Shdr)*> (file + header->e_shoff);
 
@@ -302,26 +339,54 @@ void mapProgramSymbols()
 
         const auto& strings = sections[table.sh_link];
 
-        if (table.sh_offset > size || table.sh_size > size - table.sh_offset
-            || strings.sh_offset > size || strings.sh_size > size - strings.sh_offset)
-            return;
+        if (table.sh_offset > size || table.sh_size > size - table.sh_offset || strings.sh_offset > size || strings.sh_size > size - strings.sh_offset)
+            break;
 
         program.symbols = reinterpret_cast<const ElfW (Sym)*> (file + table.sh_offset);
         program.count = table.sh_size / sizeof (ElfW (Sym));
         program.strings = reinterpret_cast<const char*> (file + strings.sh_offset);
         program.stringsSize = strings.sh_size;
-        return;
+        return true;
     }
+
+    munmap (mapped, size);
+    return false;
 }
 
-bool isFunction (const ElfW (Sym)& symbol) noexcept
+/** The program's full symbol table: in its file, or, where the file was
+    stripped for shipping, in the detached file debuggers also read
+    (/usr/lib/debug/.build-id/xx/rest.debug, made by objcopy --only-keep-debug),
+    whose addresses are the program's own. */
+void mapProgramSymbols()
+{
+    if (mapSymbolTable ("/proc/self/exe") || program.buildIdSize < 2)
+        return;
+
+    static const char hex[] = "0123456789abcdef";
+    char path[256] = "/usr/lib/debug/.build-id/";
+    auto length = std::strlen (path);
+
+    for (size_t i = 0; i < program.buildIdSize; ++i)
+    {
+        path[length++] = hex[program.buildId[i] >> 4];
+        path[length++] = hex[program.buildId[i] & 15];
+
+        if (i == 0)
+            path[length++] = '/';
+    }
+
+    std::memcpy (path + length, ".debug", 7);
+    mapSymbolTable (path);
+}
+
+bool isFunction (const ElfW (Sym) & symbol) noexcept
 {
     const auto type = ELF64_ST_TYPE (symbol.st_info);
     return (type == STT_FUNC || type == STT_GNU_IFUNC) && symbol.st_shndx != SHN_UNDEF && symbol.st_size > 0;
 }
 
 /** The innermost function of the table that covers the address. */
-const ElfW (Sym)* coveringFunction (const ElfW (Sym)* symbols, size_t count, std::uintptr_t address) noexcept
+const ElfW (Sym) * coveringFunction (const ElfW (Sym) * symbols, size_t count, std::uintptr_t address) noexcept
 {
     const ElfW (Sym)* best = nullptr;
 
@@ -329,8 +394,7 @@ const ElfW (Sym)* coveringFunction (const ElfW (Sym)* symbols, size_t count, std
     {
         const auto& symbol = symbols[i];
 
-        if (isFunction (symbol) && address >= symbol.st_value && address - symbol.st_value < symbol.st_size
-            && (best == nullptr || symbol.st_value > best->st_value))
+        if (isFunction (symbol) && address >= symbol.st_value && address - symbol.st_value < symbol.st_size && (best == nullptr || symbol.st_value > best->st_value))
             best = &symbol;
     }
 
@@ -390,12 +454,23 @@ bool moduleSymbol (std::uintptr_t address, const char*& module, std::uintptr_t& 
     {
         switch (entry->d_tag)
         {
-            case DT_SYMTAB: symbols = reinterpret_cast<const ElfW (Sym)*> (at (entry->d_un.d_ptr)); break;
-            case DT_STRTAB: strings = reinterpret_cast<const char*> (at (entry->d_un.d_ptr)); break;
-            case DT_STRSZ: stringsSize = entry->d_un.d_val; break;
-            case DT_HASH: hash = reinterpret_cast<const std::uint32_t*> (at (entry->d_un.d_ptr)); break;
-            case DT_GNU_HASH: gnuHash = reinterpret_cast<const std::uint32_t*> (at (entry->d_un.d_ptr)); break;
-            default: break;
+            case DT_SYMTAB:
+                symbols = reinterpret_cast<const ElfW (Sym)*> (at (entry->d_un.d_ptr));
+                break;
+            case DT_STRTAB:
+                strings = reinterpret_cast<const char*> (at (entry->d_un.d_ptr));
+                break;
+            case DT_STRSZ:
+                stringsSize = entry->d_un.d_val;
+                break;
+            case DT_HASH:
+                hash = reinterpret_cast<const std::uint32_t*> (at (entry->d_un.d_ptr));
+                break;
+            case DT_GNU_HASH:
+                gnuHash = reinterpret_cast<const std::uint32_t*> (at (entry->d_un.d_ptr));
+                break;
+            default:
+                break;
         }
     }
 
@@ -521,8 +596,7 @@ void describeFrame (int index, std::uintptr_t address, bool isReturnAddress, Cra
     if (lookup >= program.base && lookup < program.end)
     {
         const auto rva = (std::uint32_t) (lookup - program.base);
-        const auto next = std::upper_bound (program.functions.begin(), program.functions.end(), rva, [] (std::uint32_t value, const auto& entry)
-                                            { return value < entry.first; });
+        const auto next = std::upper_bound (program.functions.begin(), program.functions.end(), rva, [] (std::uint32_t value, const auto& entry) { return value < entry.first; });
 
         if (next == program.functions.begin())
             return addLine (index, program.fileName, nullptr, address - program.base, text);

@@ -12,7 +12,8 @@
 # (sees the DAW's side of the traffic whatever the surface is), a transport
 # watcher, hardour, an audio watcher on the track outputs and, once Ardour
 # has loaded the session, the surface command. Start-up counts as done when the monitor sees Ardour's device query.
-# Ardour sometimes fails inside its JACK connection at start ("JACK HALTED")
+# Ardour sometimes fails inside its JACK connection at start ("JACK HALTED",
+# or a crash before it asks for the surface)
 # or never asks; only that is retried, with a fresh server, at most
 # ARDOUR_ATTEMPTS times. Any other failure ends the run.
 #
@@ -168,8 +169,16 @@ ardour_start_failure() {
   if grep -q 'JACK HALTED' "$ARDOUR_LOG" 2>/dev/null; then
     reason="JACK HALTED in Ardour's log"
   elif ! kill -0 "$ardour_pid" 2>/dev/null; then
+    local status=0
+    wait "$ardour_pid" 2>/dev/null || status=$?
     tail -n 20 "$ARDOUR_LOG" >&2
-    fail "Ardour ended before asking for the surface"
+    # Ardour 7 now and then crashes while it connects to JACK (seen on
+    # PipeWire's libjack, before any surface is there): its own failed start.
+    if ((status > 128)); then
+      reason="Ardour ended by signal $((status - 128)) while starting"
+      return 0
+    fi
+    fail "Ardour ended before asking for the surface (status $status)"
   elif ! kill -0 "$jack_pid" 2>/dev/null; then
     tail -n 20 "$attempt_dir/jackd.log" >&2
     fail "the JACK server ended"

@@ -134,6 +134,26 @@ run_until_closed "start without libjack" true unshare --mount --propagation priv
   sh -c 'mount --bind /dev/null "$1" && shift && exec "$@"' sh "$libjack" "${command[@]}"
 grep "MIDI: the system's MIDI devices" "$log" >/dev/null || fail "without libjack: not the system's MIDI"
 
+# --- a crash of the program as shipped (stripped): its report names the program's own functions,
+# from the symbol file the package puts where debuggers look
+[[ $(file -b /usr/bin/ledra) == *", stripped"* ]] || fail "/usr/bin/ledra is not stripped"
+rm -f "$log"
+"${command[@]}" >/dev/null 2>&1 &
+pid=$!
+pids+=("$pid")
+program_window "$pid" 60 >/dev/null || fail "crash: no window"
+for _ in $(seq 100); do grep "Window created, MIDI device: " "$log" >/dev/null 2>&1 && break; sleep 0.1; done
+kill -SEGV "$pid"
+status=0
+timeout 10 tail --pid="$pid" -f /dev/null || fail "crash: still running 10 s after SIGSEGV"
+wait "$pid" || status=$?
+[[ $status == 139 ]] || fail "crash: exit status $status, not that of SIGSEGV"
+report=$(tr -d '\r' <"$log" | sed -n '/\*\*\* FATAL CRASH \*\*\*/,/\*\*\* END OF CRASH REPORT \*\*\*/p')
+[[ $report == *"*** END OF CRASH REPORT ***"* ]] || { cat "$log"; fail "crash: no whole report in the log"; }
+# the message thread waits in poll under JUCE's dispatch loop: a function of the program itself
+grep -E '^[0-9]+: ledra: juce::MessageManager::runDispatchLoop\(\)' <<<"$report" >/dev/null ||
+  { echo "$report"; fail "crash: the report names none of the program's functions"; }
+
 # --- purge: none of the package's files stay
 started=$SECONDS
 apt_get purge "${installed[@]}" >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "apt-get purge"; }
@@ -146,4 +166,4 @@ for path in "${files[@]}"; do
   [[ -d $path ]] && dpkg-query -S "$path" >/dev/null 2>&1 && continue
   fail "$path is still there after the purge"
 done
-echo "Debian package install, start, start without libjack, purge ok"
+echo "Debian package install, start, start without libjack, crash report, purge ok"
