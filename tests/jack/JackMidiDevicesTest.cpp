@@ -416,7 +416,9 @@ TEST_F (JackMidi, WhatCannotCrossIsDroppedAndCountedWithoutWaiting)
     auto input = devices->openInput (identifierOf (devices->getAvailableInputs(), "daw:mackie control"), &receiver);
     input->start();
 
-    // Too long to take in: counted, not delivered; the next one comes.
+    // Too long to take in: counted, not delivered; the next one comes. (A
+    // PipeWire running at a short period cannot carry it at all: its port
+    // buffers hold 4 bytes a frame. Then nothing arrives to count.)
     Bytes longSysEx (JackMidiDevices::maxMessageBytes + 1, 0x01);
     longSysEx.front() = 0xF0;
     longSysEx.back() = 0xF7;
@@ -424,7 +426,13 @@ TEST_F (JackMidi, WhatCannotCrossIsDroppedAndCountedWithoutWaiting)
     daw->send ("mackie control out", {0xD0, 0x35});
     ASSERT_TRUE (receiver.waitFor (1));
     EXPECT_EQ (receiver.got().front(), (Bytes {0xD0, 0x35}));
-    EXPECT_EQ (devices->droppedInbound(), 1);
+    const int carried = 1 - daw->unsendable ("mackie control out");
+    EXPECT_EQ (devices->droppedInbound(), carried);
+
+    if (! jacktest::Server::isPipeWire())
+    {
+        EXPECT_EQ (carried, 1) << "jackd2's port buffers hold a message of this size";
+    }
 
     // A server held still takes nothing: sends fill the ring, and the rest
     // is dropped at once rather than waited for.

@@ -279,6 +279,12 @@ bool Peer::waitForMessages (const std::string& name, size_t count, int timeoutMs
     return true;
 }
 
+int Peer::unsendable (const std::string& name)
+{
+    auto* slot = find (name);
+    return slot != nullptr ? slot->unsendable.load() : 0;
+}
+
 int Peer::connections (const std::string& name)
 {
     auto* slot = find (name);
@@ -332,11 +338,23 @@ int Peer::process (jack_nframes_t frames, void* arg)
 
             std::uint8_t bytes[4096];
             std::uint32_t tag = 0;
+            bool wroteAny = false;
 
             while (const auto size = slot.ring.peek (tag, bytes, sizeof (bytes)))
             {
                 if (jack_midi_event_write (buffer, 0, bytes, size) != 0)
-                    break;
+                {
+                    // Full for this cycle: the rest waits. Too big even for an
+                    // empty buffer: it can never go, and must not hold up the rest.
+                    if (wroteAny)
+                        break;
+
+                    ++slot.unsendable;
+                }
+                else
+                {
+                    wroteAny = true;
+                }
 
                 slot.ring.drop();
             }

@@ -85,6 +85,12 @@ public:
     /** Waits (a failure detector, not a pace) until an input has this many messages. */
     bool waitForMessages (const std::string& port, size_t count, int timeoutMs = 10000);
 
+    /** Messages sent on an output port that the server could not carry:
+        larger than a port buffer holds (PipeWire's is 4 bytes a frame of
+        the period, jackd2's 32 KB), so dropped, as a JACK program's failed
+        write is. */
+    int unsendable (const std::string& port);
+
     /** Number of connections of one of this peer's ports. */
     int connections (const std::string& port);
 
@@ -102,6 +108,7 @@ private:
         bool input = false;
         std::string name;
         MessageRing ring {1 << 16}; // inputs: what arrived; outputs: what to send
+        std::atomic<int> unsendable {0};
     };
 
     Slot* find (const std::string& name);
