@@ -270,14 +270,18 @@ mark() { wc -l <"$1" 2>/dev/null || echo 0; }
 # explained as the caller does; found is then the locate line.
 ardour_stop_at_start() {
   need "$TRANSPORT_LOG" 0 ' clock start$' 30 "Ardour did not roll after loading"
-  local t
-  t=$(mark "$TRANSPORT_LOG")
-  transport stop
-  need "$TRANSPORT_LOG" "$t" ' mmc stop$' 20 "Ardour did not stop"
+  local t try
+  # A stop can be lost too (seen on PipeWire, with Ardour rolling and
+  # answering nothing for seconds): sent again until answered, as the locate.
+  for try in 1 2 3 4; do
+    t=$(mark "$TRANSPORT_LOG")
+    transport stop
+    wait_after "$TRANSPORT_LOG" "$t" ' mmc stop$' 7 && break
+    ((try < 4)) || need "$TRANSPORT_LOG" "$t" ' mmc stop$' 0 "Ardour did not stop"
+  done
   # A locate that reaches Ardour while the stop is still under way is lost,
   # and on a busy machine the stop can take seconds: send it again until it
   # is answered (locating to the start twice does no harm).
-  local try
   for try in 1 2 3 4; do
     t=$(mark "$TRANSPORT_LOG")
     transport locate=0

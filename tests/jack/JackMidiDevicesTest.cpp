@@ -282,10 +282,15 @@ TEST_F (JackMidi, AConnectionAnotherProgramRemovesIsLeftRemovedUntilChosenAgain)
     }));
 
     // Still the same device, and left alone: a few listings later it is
-    // still not connected.
+    // still not connected. (The Launchpad's side sees the removal on its own
+    // time on PipeWire; and a connection asked for would be in the graph
+    // within a few cycles.)
+    ASSERT_TRUE (testenv::runUntil ([&] { return launchpad->connections ("midi_in") == 0; }));
+
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"), identifier);
 
+    launchpad->waitCycles (4);
     EXPECT_EQ (launchpad->connections ("midi_in"), 0);
     EXPECT_EQ (devices->getDefaultOutputIdentifier(), identifier);
 
@@ -320,9 +325,13 @@ TEST_F (JackMidi, TheWatchLeavesALaunchpadDisconnectedElsewhereAloneUntilChosenA
     check();
     ASSERT_TRUE (daw->disconnect (devices->ownPortName (true, 0).toStdString(), "launchpad:midi_in"));
     ASSERT_TRUE (testenv::runUntil ([&] { check(); return lost > 0; }));
+    // the Launchpad's side sees the removal on its own time on PipeWire
+    ASSERT_TRUE (testenv::runUntil ([&] { return launchpad->connections ("midi_in") == 0; }));
 
     for (int i = 0; i < 5; ++i)
         check();
+
+    launchpad->waitCycles (4); // a connection asked for would be in the graph by now
 
     EXPECT_EQ (lost, 1);
     EXPECT_EQ (back, 0);

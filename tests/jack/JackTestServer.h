@@ -91,6 +91,10 @@ public:
         write is. */
     int unsendable (const std::string& port);
 
+    /** Waits (a failure detector, not a pace) until this peer's process
+        callback has run this many more times. */
+    void waitCycles (int count);
+
     /** Number of connections of one of this peer's ports. */
     int connections (const std::string& port);
 
@@ -113,7 +117,6 @@ private:
 
     Slot* find (const std::string& name);
     void add (const std::string& name, bool input);
-    void waitCycles (int count);
 
     jack_client_t* client = nullptr;
     std::array<Slot, 8> slots;
