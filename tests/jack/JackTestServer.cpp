@@ -332,8 +332,17 @@ int Peer::process (jack_nframes_t frames, void* arg)
 
             // Held until the connection is in this cycle's graph: a test
             // sends right after the program connects, and JACK takes a
-            // cycle or more to make a connection.
+            // cycle or more to make a connection. On PipeWire the sender's
+            // side counts a link before the receiver's side is ready for it
+            // (what goes in meanwhile is lost, about one first message in
+            // ten here), so a few cycles more.
             if (jack_port_connected (port) == 0)
+            {
+                slot.connectedCycles = 0;
+                continue;
+            }
+
+            if (++slot.connectedCycles < settleCycles)
                 continue;
 
             std::uint8_t bytes[4096];

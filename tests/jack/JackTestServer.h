@@ -113,7 +113,10 @@ private:
         std::string name;
         MessageRing ring {1 << 16}; // inputs: what arrived; outputs: what to send
         std::atomic<int> unsendable {0};
+        int connectedCycles = 0; // process thread only
     };
+
+    static constexpr int settleCycles = 4;
 
     Slot* find (const std::string& name);
     void add (const std::string& name, bool input);
