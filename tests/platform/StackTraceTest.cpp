@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#if JUCE_LINUX
+#include <search.h>
+#endif
+
 #include <atomic>
 #include <cstdlib>
 
@@ -113,19 +117,22 @@ int compareAndLookAround (const void* a, const void* b)
 }
 } // namespace
 
-// The C library's frames are named from its dynamic symbol table.
+// The C library's frames are named from its dynamic symbol table. (Called
+// back from lfind, which no sanitizer replaces; qsort AddressSanitizer does.)
 TEST (StackTrace, NamesLibraryFunctionsFromTheirExportTables)
 {
-    int values[] = {3, 1, 2};
-    std::qsort (values, 3, sizeof (int), compareAndLookAround);
+    const int values[] = {3, 1, 2};
+    const int key = 2;
+    size_t count = 3;
+    EXPECT_NE (lfind (&key, values, &count, sizeof (int), compareAndLookAround), nullptr);
     const auto lines = frameLines (stackInComparator);
 
-    bool sawQsort = false;
+    bool sawLfind = false;
 
     for (const auto& line : lines)
-        sawQsort |= line.fromFirstOccurrenceOf (": ", false, false).startsWith ("libc.so.6: qsort");
+        sawLfind |= line.fromFirstOccurrenceOf (": ", false, false).startsWith ("libc.so.6: lfind");
 
-    EXPECT_TRUE (sawQsort) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (sawLfind) << lines.joinIntoString ("\n");
 }
 #endif
 
