@@ -79,14 +79,22 @@ const char* exceptionName (DWORD code) noexcept
 {
     switch (code)
     {
-        case EXCEPTION_ACCESS_VIOLATION: return "EXCEPTION_ACCESS_VIOLATION";
-        case EXCEPTION_STACK_OVERFLOW: return "EXCEPTION_STACK_OVERFLOW";
-        case EXCEPTION_ILLEGAL_INSTRUCTION: return "EXCEPTION_ILLEGAL_INSTRUCTION";
-        case EXCEPTION_INT_DIVIDE_BY_ZERO: return "EXCEPTION_INT_DIVIDE_BY_ZERO";
-        case EXCEPTION_BREAKPOINT: return "EXCEPTION_BREAKPOINT";
-        case EXCEPTION_IN_PAGE_ERROR: return "EXCEPTION_IN_PAGE_ERROR";
-        case EXCEPTION_PRIV_INSTRUCTION: return "EXCEPTION_PRIV_INSTRUCTION";
-        default: return nullptr;
+        case EXCEPTION_ACCESS_VIOLATION:
+            return "EXCEPTION_ACCESS_VIOLATION";
+        case EXCEPTION_STACK_OVERFLOW:
+            return "EXCEPTION_STACK_OVERFLOW";
+        case EXCEPTION_ILLEGAL_INSTRUCTION:
+            return "EXCEPTION_ILLEGAL_INSTRUCTION";
+        case EXCEPTION_INT_DIVIDE_BY_ZERO:
+            return "EXCEPTION_INT_DIVIDE_BY_ZERO";
+        case EXCEPTION_BREAKPOINT:
+            return "EXCEPTION_BREAKPOINT";
+        case EXCEPTION_IN_PAGE_ERROR:
+            return "EXCEPTION_IN_PAGE_ERROR";
+        case EXCEPTION_PRIV_INSTRUCTION:
+            return "EXCEPTION_PRIV_INSTRUCTION";
+        default:
+            return nullptr;
     }
 }
 
@@ -157,14 +165,22 @@ const char* signalName (int signal) noexcept
 {
     switch (signal)
     {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGILL: return "SIGILL";
-        case SIGFPE: return "SIGFPE";
-        case SIGABRT: return "SIGABRT";
-        case SIGSYS: return "SIGSYS";
-        case SIGTRAP: return "SIGTRAP";
-        default: return nullptr;
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGILL:
+            return "SIGILL";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGSYS:
+            return "SIGSYS";
+        case SIGTRAP:
+            return "SIGTRAP";
+        default:
+            return nullptr;
     }
 }
 
@@ -177,10 +193,12 @@ const char* codeName (int signal, int code) noexcept
         return "raised by a thread";
 
     if (signal == SIGSEGV)
-        return code == SEGV_MAPERR ? "address not mapped" : code == SEGV_ACCERR ? "no access to the address" : nullptr;
+        return code == SEGV_MAPERR ? "address not mapped" : code == SEGV_ACCERR ? "no access to the address"
+                                                                                : nullptr;
 
     if (signal == SIGBUS)
-        return code == BUS_ADRALN ? "misaligned address" : code == BUS_ADRERR ? "no such physical address" : nullptr;
+        return code == BUS_ADRALN ? "misaligned address" : code == BUS_ADRERR ? "no such physical address"
+                                                                              : nullptr;
 
     if (signal == SIGFPE)
         return code == FPE_INTDIV ? "integer divide by zero" : nullptr;
@@ -197,7 +215,9 @@ void writeToLog (const char* data, size_t size) noexcept
 
     if (fd >= 0)
     {
-        struct stat status {};
+        struct stat status
+        {
+        };
         const bool sized = fstat (fd, &status) == 0;
         size_t done = 0;
 
@@ -223,9 +243,12 @@ void writeToLog (const char* data, size_t size) noexcept
 
 /** Ends the process as the signal would have without our handler (exit
     status, core dump), however the signal came. */
-[[noreturn]] void endBy (int signal) noexcept
+/** The signal's default action back, and the signal let through on this thread. */
+void restoreDefault (int signal) noexcept
 {
-    struct sigaction byDefault {};
+    struct sigaction byDefault
+    {
+    };
     byDefault.sa_handler = SIG_DFL;
     sigemptyset (&byDefault.sa_mask);
     sigaction (signal, &byDefault, nullptr);
@@ -234,6 +257,11 @@ void writeToLog (const char* data, size_t size) noexcept
     sigemptyset (&only);
     sigaddset (&only, signal);
     pthread_sigmask (SIG_UNBLOCK, &only, nullptr);
+}
+
+[[noreturn]] void endBy (int signal) noexcept
+{
+    restoreDefault (signal);
     raise (signal);
     _exit (128 + signal);
 }
@@ -241,15 +269,7 @@ void writeToLog (const char* data, size_t size) noexcept
 /** SIGALRM ends the process after the deadline, whatever the report is stuck in. */
 void startDeadline() noexcept
 {
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset (&byDefault.sa_mask);
-    sigaction (SIGALRM, &byDefault, nullptr);
-
-    sigset_t alarmOnly;
-    sigemptyset (&alarmOnly);
-    sigaddset (&alarmOnly, SIGALRM);
-    pthread_sigmask (SIG_UNBLOCK, &alarmOnly, nullptr);
+    restoreDefault (SIGALRM);
     alarm (deadlineSeconds);
 }
 
@@ -393,7 +413,9 @@ void armCrashReport()
     if (armed.exchange (true))
         return;
 
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset (&action.sa_mask);

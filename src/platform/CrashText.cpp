@@ -27,15 +27,15 @@ CrashText& CrashText::add (char c) noexcept
     return *this;
 }
 
-CrashText& CrashText::addDecimal (std::uint64_t value, int minDigits) noexcept
+CrashText& CrashText::addDigits (std::uint64_t value, unsigned base, int minDigits) noexcept
 {
     char digits[24];
     int count = 0;
 
     do
     {
-        digits[count++] = (char) ('0' + value % 10);
-        value /= 10;
+        digits[count++] = "0123456789abcdef"[value % base];
+        value /= base;
     } while (value != 0 && count < (int) sizeof (digits));
 
     while (count < minDigits && count < (int) sizeof (digits))
@@ -47,24 +47,14 @@ CrashText& CrashText::addDecimal (std::uint64_t value, int minDigits) noexcept
     return *this;
 }
 
+CrashText& CrashText::addDecimal (std::uint64_t value, int minDigits) noexcept
+{
+    return addDigits (value, 10, minDigits);
+}
+
 CrashText& CrashText::addHex (std::uint64_t value, int minDigits) noexcept
 {
-    char digits[20];
-    int count = 0;
-
-    do
-    {
-        digits[count++] = "0123456789abcdef"[value & 0xf];
-        value >>= 4;
-    } while (value != 0 && count < (int) sizeof (digits));
-
-    while (count < minDigits && count < (int) sizeof (digits))
-        digits[count++] = '0';
-
-    while (count > 0)
-        add (digits[--count]);
-
-    return *this;
+    return addDigits (value, 16, minDigits);
 }
 
 CrashText& CrashText::addTenths (double value) noexcept

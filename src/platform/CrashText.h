@@ -10,7 +10,8 @@ class CrashText
 {
 public:
     CrashText (char* storage, size_t capacity) noexcept
-        : buffer (storage), room (capacity) {}
+        : buffer (storage),
+          room (capacity) {}
 
     CrashText& add (const char* text) noexcept;
     CrashText& add (const char* text, size_t length) noexcept;
@@ -42,6 +43,8 @@ public:
     }
 
 private:
+    CrashText& addDigits (std::uint64_t value, unsigned base, int minDigits) noexcept;
+
     char* buffer;
     size_t room;
     size_t used = 0;

@@ -362,20 +362,14 @@ void mapProgramSymbols()
     if (mapSymbolTable ("/proc/self/exe") || program.buildIdSize < 2)
         return;
 
-    static const char hex[] = "0123456789abcdef";
-    char path[256] = "/usr/lib/debug/.build-id/";
-    auto length = std::strlen (path);
+    char path[256] {};
+    CrashText text (path, sizeof (path) - 1);
+    text.add ("/usr/lib/debug/.build-id/").addHex (program.buildId[0], 2).add ("/");
 
-    for (size_t i = 0; i < program.buildIdSize; ++i)
-    {
-        path[length++] = hex[program.buildId[i] >> 4];
-        path[length++] = hex[program.buildId[i] & 15];
+    for (size_t i = 1; i < program.buildIdSize; ++i)
+        text.addHex (program.buildId[i], 2);
 
-        if (i == 0)
-            path[length++] = '/';
-    }
-
-    std::memcpy (path + length, ".debug", 7);
+    text.add (".debug");
     mapSymbolTable (path);
 }
 

@@ -79,21 +79,9 @@ patch() { # pid symbol bytes
 # One run: the program set up and taken over, then the fault; checks the report.
 run_case() { # case
   local case=$1 run="$work/$1"
-  mkdir -p "$run/home"
-  daw_pids=()
-  start_jack "crash-$$-$RANDOM" "$run/jackd.log"
-  start_bg "$run/launchpad.log" "$tools/lp-standin" --name lp-standin --port midi_in
-  wait_for_line "$run/launchpad.log" '^ready ' 20 >/dev/null || fail "$case: the Launchpad stand-in did not start"
-  start_bg "$run/host.log" "$tools/daw-host" --profile ardour --name daw-host --tracks 2 --scenario "level:0:-6 wait:600"
-  wait_for_line "$run/host.log" '^ready ' 20 >/dev/null || fail "$case: daw-host did not start"
-  HOME="$run/home" "$settings_tool" --mode daw --mcu-port "daw-host:mackie control" --launchpad "lp-standin:midi_in" \
-    || fail "$case: cannot write the settings"
-  local log="$run/home/.config/Ledra Launchpad Mini MK3/Ledra Launchpad Mini MK3.log"
-  start_program "$run/ledra.out" "$run/home" "$ledra"
+  local log
+  start_in_daw_mode "$run" "$case" "crash-$$-$RANDOM" "$settings_tool" "$ledra"
   local pid=$program_pid
-
-  wait_for_line "$run/launchpad.log" ' took layout .*mode=programmer' 30 >/dev/null || fail "$case: no takeover"
-  wait_for_line "$log" 'RATE in=[1-9]' 30 "$pid" >/dev/null || fail "$case: no MIDI from the DAW"
 
   # The fault, and what the report must name (the symbol gdb resolved; for
   # abort and the double free, the C library's abort called from it).

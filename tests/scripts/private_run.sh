@@ -57,3 +57,24 @@ reap() { # pid
   exit_status=0
   wait "$1" 2>/dev/null || exit_status=$?
 }
+
+# The program as a user leaves it in DAW mode, on a JACK server of the run's
+# own, with the Launchpad stand-in and a modelled DAW sending meters, and
+# waits until it has taken the Launchpad over and hears the DAW. Sets log
+# and program_pid.
+start_in_daw_mode() { # run-dir what server-name settings-tool program
+  local run=$1 what=$2 server=$3 settings_tool=$4 program=$5
+  mkdir -p "$run/home"
+  daw_pids=()
+  start_jack "$server" "$run/jackd.log"
+  start_bg "$run/launchpad.log" "$tools/lp-standin" --name lp-standin --port midi_in
+  wait_for_line "$run/launchpad.log" '^ready ' 20 >/dev/null || fail "$what: the Launchpad stand-in did not start"
+  start_bg "$run/host.log" "$tools/daw-host" --profile ardour --name daw-host --tracks 2 --scenario "level:0:-6 wait:600"
+  wait_for_line "$run/host.log" '^ready ' 20 >/dev/null || fail "$what: daw-host did not start"
+  HOME="$run/home" "$settings_tool" --mode daw --mcu-port "daw-host:mackie control" --launchpad "lp-standin:midi_in" \
+    || fail "$what: cannot write the settings"
+  log="$run/home/.config/Ledra Launchpad Mini MK3/Ledra Launchpad Mini MK3.log"
+  start_program "$run/ledra.out" "$run/home" "$program"
+  wait_for_line "$run/launchpad.log" ' took layout .*mode=programmer' 30 >/dev/null || fail "$what: no takeover"
+  wait_for_line "$log" 'RATE in=[1-9]' 30 "$program_pid" >/dev/null || fail "$what: no MIDI from the DAW"
+}

@@ -22,21 +22,9 @@ trap cleanup EXIT
 
 for how in close SIGTERM; do
   run="$work/$how"
-  mkdir -p "$run/home"
-  daw_pids=()
-  start_jack "stuck-$$-$RANDOM" "$run/jackd.log"
-  start_bg "$run/launchpad.log" "$tools/lp-standin" --name lp-standin --port midi_in
-  wait_for_line "$run/launchpad.log" '^ready ' 20 >/dev/null || fail "$how: the Launchpad stand-in did not start"
-  start_bg "$run/host.log" "$tools/daw-host" --profile ardour --name daw-host --tracks 2 --scenario "level:0:-6 wait:600"
-  wait_for_line "$run/host.log" '^ready ' 20 >/dev/null || fail "$how: daw-host did not start"
-  HOME="$run/home" "$settings_tool" --mode daw --mcu-port "daw-host:mackie control" --launchpad "lp-standin:midi_in" \
-    || fail "$how: cannot write the settings"
-  log="$run/home/.config/Ledra Launchpad Mini MK3/Ledra Launchpad Mini MK3.log"
-  start_program "$run/ledra.out" "$run/home" "$ledra"
+  start_in_daw_mode "$run" "$how" "stuck-$$-$RANDOM" "$settings_tool" "$ledra"
   pid=$program_pid
   window=$(program_window "$pid") || fail "$how: no window"
-  wait_for_line "$run/launchpad.log" ' took layout .*mode=programmer' 30 >/dev/null || fail "$how: no takeover"
-  wait_for_line "$log" 'RATE in=[1-9]' 30 "$pid" >/dev/null || fail "$how: no MIDI from the DAW"
 
   kill -STOP "$jack_pid"
   asked=$(date +%s.%N)
