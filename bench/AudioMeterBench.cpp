@@ -6,6 +6,8 @@
 #include <cmath>
 #include <immintrin.h>
 
+using namespace ledra;
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -82,7 +84,7 @@ static void BM_ProcessBlockVsSsePeakScan (benchmark::State& state)
     std::vector<juce::AudioBuffer<float>> work (source.size(), juce::AudioBuffer<float> (2, blockSize));
     juce::MidiBuffer midi;
     std::vector<ledra::PendingMidiMessage> scratch;
-    scratch.reserve (ledra::AppProcessor::outboxBound);
+    scratch.reserve (ledra::MeterSource::outboxBound);
 
     using Clock = std::chrono::steady_clock;
     Clock::duration processing {}, scanning {};
@@ -100,14 +102,10 @@ static void BM_ProcessBlockVsSsePeakScan (benchmark::State& state)
         {
             processor.processBlock (block, midi);
 
-            // the window drains the outbox on its ticks; here after every block
-            if (! processor.audioOutbox.empty())
-            {
-                const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
-                frames += (long) processor.audioOutbox.size();
-                processor.audioOutbox.swap (scratch);
-                scratch.clear();
-            }
+            // the engine drains the outbox on its ticks; here after every block
+            processor.takeAudioMessages (scratch);
+            frames += (long) scratch.size();
+            scratch.clear();
         }
 
         auto t1 = Clock::now();
@@ -122,8 +120,7 @@ static void BM_ProcessBlockVsSsePeakScan (benchmark::State& state)
     }
 
     benchmark::DoNotOptimize (sink);
-    const auto ns = [] (Clock::duration d)
-    { return (double) std::chrono::duration_cast<std::chrono::nanoseconds> (d).count(); };
+    const auto ns = [] (Clock::duration d) { return (double) std::chrono::duration_cast<std::chrono::nanoseconds> (d).count(); };
     state.counters["process_ns_per_block"] = ns (processing) / (double) blocks;
     state.counters["scan_ns_per_block"] = ns (scanning) / (double) blocks;
     state.counters["ratio"] = ns (processing) / ns (scanning);

@@ -24,14 +24,14 @@ struct BenchWindow
         world.addOutput ("Launchpad Mini MK3", "lp", std::move (launchpad));
         port = world.addVirtualPort (portName);
         {
-            juce::PropertiesFile mcu (settingsFileOptions (".mcu"));
-            mcu.setValue (mcuPortNameKey, portName);
+            juce::PropertiesFile mcu (ledra::settingsFileOptions (".mcu"));
+            mcu.setValue (ledra::mcuPortNameKey, portName);
         }
 
-        logger = std::make_unique<TrimmableFileLogger> (getLogFile(), banner, 131072);
+        logger = std::make_unique<ledra::TrimmableFileLogger> (ledra::getLogFile(), banner, 131072);
         juce::Logger::setCurrentLogger (logger.get());
 
-        window = std::make_unique<AppWindow> (devices);
+        window = std::make_unique<ledra::AppWindow> (devices);
         devices.setDefaultOutput ("lp"); // chosen in the window
         processor().setRateAndBufferSizeDetails (48000.0, 512);
         processor().prepareToPlay (48000.0, 512);
@@ -47,7 +47,7 @@ struct BenchWindow
 
     void setParameter (const char* id, float value)
     {
-        auto* parameter = processor().parameters.getParameter (id);
+        auto* parameter = processor().parameterState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
@@ -55,8 +55,8 @@ struct BenchWindow
     juce::ScopedJuceInitialiser_GUI juce;
     sim::MidiWorld world;
     sim::Platform platform {world};
-    JuceMidiDevices devices {platform};
+    ledra::JuceMidiDevices devices {platform};
     sim::MidiWorld::VirtualPort port;
-    std::unique_ptr<TrimmableFileLogger> logger;
-    std::unique_ptr<AppWindow> window;
+    std::unique_ptr<ledra::TrimmableFileLogger> logger;
+    std::unique_ptr<ledra::AppWindow> window;
 };

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace ledra;
+
 namespace
 {
 double nowMs()

@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace ledra;
+
 using ledra::LedFrame;
 
 // Every pad changed: one 328-byte message.

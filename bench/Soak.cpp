@@ -17,6 +17,8 @@
 #include <fstream>
 #include <thread>
 
+using namespace ledra;
+
 namespace
 {
 long readStatusKb (const char* field)
@@ -79,8 +81,7 @@ int main (int argc, char** argv)
 
     // The DAW: all eight strips moving, each sending meterRate messages a
     // second (2000 in all by default), with overloads and record-arms now and then.
-    std::thread daw ([&]
-                     {
+    std::thread daw ([&] {
         int n = 0;
 
         while (running)
@@ -103,8 +104,7 @@ int main (int argc, char** argv)
         } });
 
     // The audio device: 512-sample blocks at 48 kHz, a beat-like signal.
-    std::thread audio ([&]
-                       {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         auto next = std::chrono::steady_clock::now();
@@ -127,8 +127,7 @@ int main (int argc, char** argv)
         } });
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto elapsed = [start]
-    { return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0; };
+    const auto elapsed = [start] { return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0; };
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (2000); // warm up
     const long startRss = readStatusKb ("VmRSS:");
@@ -171,10 +170,10 @@ int main (int argc, char** argv)
     const bool flat = endRss <= startRss + startRss / 10 + 4096;
     std::printf ("\nresult: seconds=%d rss_start_kb=%ld rss_end_kb=%ld peak_start_kb=%ld peak_end_kb=%ld "
                  "largest_log_bytes=%lld log_cap_bytes=%lld launchpad_messages=%d unparsed=%d mode_switches=%d memory_flat=%s\n",
-                 options.seconds, startRss, endRss, startPeak, endPeak, (long long) largestLog, (long long) AppWindow::logSizeCap,
+                 options.seconds, startRss, endRss, startPeak, endPeak, (long long) largestLog, (long long) DeviceEngine::logSizeCap,
                  lighting, unparsed, switches, flat ? "yes" : "no");
 
-    const bool ok = unparsed == 0 && largestLog <= AppWindow::logSizeCap && flat;
+    const bool ok = unparsed == 0 && largestLog <= DeviceEngine::logSizeCap && flat;
     std::printf ("%s\n", ok ? "soak ok" : "soak FAILED");
     return ok ? 0 : 1;
 }

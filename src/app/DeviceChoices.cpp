@@ -3,18 +3,14 @@
 #include "platform/SettingsFiles.h"
 #include "ui/SettingsPanel.h"
 
-DeviceChoices::DeviceChoices (MidiDevices& devices,
-                              DeviceWatch& watchToShow,
-                              const McuPort& portToShow,
-                              juce::AudioDeviceManager& manager,
-                              SettingsKeeper& keeperToTell,
-                              std::function<void (const juce::String&)> opener)
+namespace ledra
+{
+
+DeviceChoices::DeviceChoices (MidiDevices& devices, DeviceEngine& engineToDrive, juce::AudioDeviceManager& manager, SettingsKeeper& keeperToTell)
     : midiDevices (devices),
-      watch (watchToShow),
-      port (portToShow),
+      engine (engineToDrive),
       deviceManager (manager),
-      keeper (keeperToTell),
-      openPort (std::move (opener)) {}
+      keeper (keeperToTell) {}
 
 juce::String DeviceChoices::launchpadIdentifier() const
 {
@@ -24,10 +20,10 @@ juce::String DeviceChoices::launchpadIdentifier() const
 void DeviceChoices::chooseLaunchpad (const juce::String& identifier)
 {
     // Chosen again after another program disconnected it: connected again.
-    if (watch.takeLaunchpadAgain (identifier))
+    if (engine.watch().takeLaunchpadAgain (identifier))
         return;
 
-    // The window hears of the change from the device layer and takes the device over.
+    // The engine hears of the change from the device layer and takes the device over.
     midiDevices.setDefaultOutput (identifier);
     keeper.deviceChosen();
 }
@@ -41,7 +37,7 @@ void DeviceChoices::chooseMcuPort (const juce::String& name)
 {
     keeper.mcuSettings().setValue (mcuPortNameKey, name);
     keeper.deviceChosen();
-    openPort (name);
+    engine.openDawPort (name);
 }
 
 juce::AudioIODevice* DeviceChoices::audioDevice() const
@@ -53,3 +49,5 @@ void DeviceChoices::openAudioSettings()
 {
     SettingsPanel::showDialog (deviceManager);
 }
+
+} // namespace ledra

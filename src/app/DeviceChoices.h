@@ -1,50 +1,46 @@
 #pragma once
 
 #include "app/SettingsKeeper.h"
-#include "devices/DeviceWatch.h"
-#include "devices/McuPort.h"
 #include "editor/DeviceControls.h"
+#include "engine/DeviceEngine.h"
 #include "midi/MidiDevices.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <functional>
+namespace ledra
+{
 
 /** The musician's device choices as the editor shows and makes them: the
     Launchpad, which the device manager keeps as its default MIDI output, and
     the DAW's port, whose name is kept in the ".mcu" settings file. Both are
     written to disk as they are chosen. */
-class DeviceChoices : public ledra::DeviceControls
+class DeviceChoices : public DeviceControls
 {
 public:
-    /** openPort opens the DAW's port of a name (or closes it, for none). */
-    DeviceChoices (MidiDevices& devices,
-                   DeviceWatch& watch,
-                   const McuPort& port,
-                   juce::AudioDeviceManager& deviceManager,
-                   SettingsKeeper& keeper,
-                   std::function<void (const juce::String&)> openPort);
+    DeviceChoices (MidiDevices& devices, DeviceEngine& engine, juce::AudioDeviceManager& deviceManager, SettingsKeeper& keeper);
 
-    const MidiDeviceLists& deviceLists() const override { return watch.lists; }
-    const LaunchpadPresence& launchpad() const override { return watch.launchpad; }
+    const MidiDeviceLists& deviceLists() const override { return engine.watch().lists; }
+    const LaunchpadPresence& launchpad() const override { return engine.watch().launchpad; }
     juce::String launchpadIdentifier() const override;
     void chooseLaunchpad (const juce::String& identifier) override;
 
-    const McuPort& mcuPort() const override { return port; }
+    const McuPort& mcuPort() const override { return engine.dawPort(); }
     juce::String mcuPortName() const override;
     void chooseMcuPort (const juce::String& name) override;
+
+    std::array<PadCode, gridCells> dawPicture() const override { return engine.dawPicture(); }
 
     juce::AudioIODevice* audioDevice() const override;
     void openAudioSettings() override;
 
 private:
     MidiDevices& midiDevices;
-    DeviceWatch& watch;
-    const McuPort& port;
+    DeviceEngine& engine;
     juce::AudioDeviceManager& deviceManager;
     SettingsKeeper& keeper;
-    std::function<void (const juce::String&)> openPort;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceChoices)
 };
+
+} // namespace ledra

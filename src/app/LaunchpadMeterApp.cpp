@@ -2,9 +2,13 @@
 
 #include "platform/CrashReport.h"
 #include "platform/Log.h"
+#include "platform/ProductName.h"
 #include "platform/QuitRequests.h"
 #include "platform/QuitWatchdog.h"
 #include "platform/SystemDescription.h"
+
+namespace ledra
+{
 
 LaunchpadMeterApp::LaunchpadMeterApp() = default;
 
@@ -12,7 +16,7 @@ LaunchpadMeterApp::~LaunchpadMeterApp() = default;
 
 const juce::String LaunchpadMeterApp::getApplicationName()
 {
-    return "Ledra: Launchpad Mini MK3";
+    return product::title;
 }
 
 const juce::String LaunchpadMeterApp::getApplicationVersion()
@@ -27,7 +31,7 @@ bool LaunchpadMeterApp::moreThanOneInstanceAllowed()
 
 void LaunchpadMeterApp::initialise (const juce::String&)
 {
-    logger = std::make_unique<TrimmableFileLogger> (getLogFile(), "=== Ledra Launchpad Mini MK3 started ===", 131072);
+    logger = std::make_unique<TrimmableFileLogger> (getLogFile(), "=== " + juce::String (product::fileStem) + " started ===", 131072);
     juce::Logger::setCurrentLogger (logger.get());
 
     armCrashReport();
@@ -80,3 +84,5 @@ void LaunchpadMeterApp::systemRequestedQuit()
 
     quit();
 }
+
+} // namespace ledra

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+namespace ledra
+{
+
 /** The application: opens the log first and closes it last, arms the crash
     report and the quit watchdog, owns the main window, and quits the same
     way whoever asks (the close button, a signal, the display gone), within
@@ -29,3 +32,5 @@ private:
     MidiSystem midi;
     std::unique_ptr<AppWindow> mainWindow;
 };
+
+} // namespace ledra

@@ -1,3 +1,3 @@
 #include "app/LaunchpadMeterApp.h"
 
-START_JUCE_APPLICATION (LaunchpadMeterApp)
+START_JUCE_APPLICATION (ledra::LaunchpadMeterApp)

@@ -1,5 +1,8 @@
 #include "app/ProcessorStateKeeper.h"
 
+namespace ledra
+{
+
 ProcessorStateKeeper::ProcessorStateKeeper (juce::AudioProcessor& processorToKeep, std::function<void()> store)
     : processor (processorToKeep),
       storeState (std::move (store)),
@@ -32,3 +35,5 @@ void ProcessorStateKeeper::store()
     storeState();
     storedValues = currentValues();
 }
+
+} // namespace ledra

@@ -5,6 +5,9 @@
 #include <functional>
 #include <vector>
 
+namespace ledra
+{
+
 /** Keeps the musician's choices: the processor's state is stored in the
     settings whenever a parameter changed (checked about once a second, so a
     crash loses at most that) and once more at quit. */
@@ -25,3 +28,5 @@ private:
 
     std::vector<float> currentValues() const;
 };
+
+} // namespace ledra

@@ -1,5 +1,8 @@
 #include "app/SettingsKeeper.h"
 
+namespace ledra
+{
+
 SettingsKeeper::SettingsKeeper (juce::PropertiesFile& mainSettings, juce::StandalonePluginHolder& holderToKeep, const LaunchpadPresence& launchpadToKeep)
     : main (mainSettings),
       holder (holderToKeep),
@@ -56,3 +59,5 @@ void SettingsKeeper::write()
     mainWriter.write (main);
     mcuWriter.write (*mcu);
 }
+
+} // namespace ledra

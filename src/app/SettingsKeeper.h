@@ -13,6 +13,9 @@
 
 #include <memory>
 
+namespace ledra
+{
+
 /** Keeps the musician's choices on disk from the moment they are made, so
     that a crash, a kill, a logout or a power cut loses none of them: the
     Launchpad, the DAW's port and the audio device are written as they are
@@ -55,3 +58,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SettingsKeeper)
 };
+
+} // namespace ledra

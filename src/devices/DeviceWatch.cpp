@@ -2,6 +2,9 @@
 
 #include "platform/Log.h"
 
+namespace ledra
+{
+
 DeviceWatch::DeviceWatch (MidiDevices& devices)
     : lists (devices),
       launchpad (devices) {}
@@ -104,3 +107,5 @@ void DeviceWatch::bringLaunchpadBack()
     if (auto* output = launchpad.output(); output != nullptr && onLaunchpadBack)
         onLaunchpadBack (*output);
 }
+
+} // namespace ledra

@@ -5,6 +5,9 @@
 
 #include <functional>
 
+namespace ledra
+{
+
 /** Watches the MIDI devices for the window, on its ticks: lists them a few
     times a second, follows the Launchpad through unplug and replug (logging
     "Launchpad lost: " and "Launchpad back: "), and notices a sleep of the
@@ -55,3 +58,5 @@ private:
     double lastTickMs = 0.0;
     double lastSuspendedMs = -1.0;
 };
+
+} // namespace ledra

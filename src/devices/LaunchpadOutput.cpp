@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+namespace ledra
+{
+
 using ledra::PendingMidiMessage;
 
 LaunchpadOutput::LaunchpadOutput (const LaunchpadPresence& launchpadToDrive)
@@ -190,3 +193,5 @@ LaunchpadOutput::Traffic LaunchpadOutput::takeTraffic()
     mcuSentCount = 0;
     return traffic;
 }
+
+} // namespace ledra

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+namespace ledra
+{
+
 /** Everything sent to the Launchpad, on the message thread, one window tick
     at a time: the takeover (the switch to programmer mode at once, the
     blanking two ticks later, once the device has switched), the messages of
@@ -78,3 +81,5 @@ private:
     int audioSentCount = 0, mcuSentCount = 0;
     bool released = false;
 };
+
+} // namespace ledra

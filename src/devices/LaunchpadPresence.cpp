@@ -5,6 +5,9 @@
 #include "midi/StoredDefaultOutput.h"
 #include "platform/SettingsFiles.h"
 
+namespace ledra
+{
+
 LaunchpadPresence::LaunchpadPresence (MidiDevices& devices)
     : midiDevices (devices) {}
 
@@ -153,3 +156,5 @@ bool LaunchpadPresence::reselect (const juce::MidiDeviceInfo& listed)
     state = State::present;
     return true;
 }
+
+} // namespace ledra

@@ -2,6 +2,9 @@
 
 #include "midi/MidiDevices.h"
 
+namespace ledra
+{
+
 /** The chosen Launchpad, followed through unplug and replug. The platform
     tells nobody when a device goes away and swallows what is sent to it,
     and a replugged Launchpad comes back in Live mode (on Linux under a new
@@ -76,3 +79,5 @@ private:
     juce::MidiDeviceInfo device;
     bool reselecting = false;
 };
+
+} // namespace ledra

@@ -6,48 +6,21 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace ledra
+{
+
 namespace
 {
-juce::String hexBytes (const juce::uint8* data, int numBytes)
-{
-    juce::StringArray hex;
+    juce::String hexBytes (const juce::uint8* data, int numBytes)
+    {
+        juce::StringArray hex;
 
-    for (int i = 0; i < numBytes; ++i)
-        hex.add (juce::String::toHexString ((int) data[i]).paddedLeft ('0', 2));
+        for (int i = 0; i < numBytes; ++i)
+            hex.add (juce::String::toHexString ((int) data[i]).paddedLeft ('0', 2));
 
-    return hex.joinIntoString (" ");
-}
+        return hex.joinIntoString (" ");
+    }
 } // namespace
-
-const std::array<std::uint8_t, 7> McuPort::deviceQuery {0xF0, 0x00, 0x00, 0x66, 0x14, 0x00, 0xF7};
-
-// F0, the Mackie Control header, "host connection query", serial "LEDRA01", challenge, F7.
-const std::array<std::uint8_t, 18> McuPort::queryAnswer {0xF0, 0x00, 0x00, 0x66, 0x14, 0x01,
-                                                         0x4C, 0x45, 0x44, 0x52, 0x41, 0x30, 0x31,
-                                                         0x01, 0x02, 0x03, 0x04, 0xF7};
-
-const std::array<std::uint8_t, 8> McuPort::versionRequest {0xF0, 0x00, 0x00, 0x66, 0x14, 0x13, 0x00, 0xF7};
-
-// Live reads a 12-byte reply and takes a second version character above '2'
-// for a unit that wants its meters switched on by hand: "V1.02" keeps them on.
-const std::array<std::uint8_t, 12> McuPort::versionAnswer {0xF0, 0x00, 0x00, 0x66, 0x14, 0x14,
-                                                           0x56, 0x31, 0x2E, 0x30, 0x32, 0xF7};
-
-const std::array<std::uint8_t, 8> McuPort::serialRequest {0xF0, 0x00, 0x00, 0x66, 0x14, 0x1A, 0x00, 0xF7};
-
-// Cakewalk keeps byte 4 (14, the Mackie Control) as the device type of
-// everything it sends afterwards.
-const std::array<std::uint8_t, 14> McuPort::serialAnswer {0xF0, 0x00, 0x00, 0x66, 0x14, 0x1B,
-                                                          0x4C, 0x45, 0x44, 0x52, 0x41, 0x30, 0x31, 0xF7};
-
-const std::array<McuPort::Question, 3> McuPort::questions {{
-    {deviceQuery.data(), (int) deviceQuery.size(), queryAnswer.data(), (int) queryAnswer.size(),
-     "MCU handshake answered", "device query", "device queries"},
-    {versionRequest.data(), (int) versionRequest.size(), versionAnswer.data(), (int) versionAnswer.size(),
-     "MCU version request answered", "version request", "version requests"},
-    {serialRequest.data(), (int) serialRequest.size(), serialAnswer.data(), (int) serialAnswer.size(),
-     "MCU serial number request answered", "serial number request", "serial number requests"},
-}};
 
 McuPort::McuPort (MidiDevices& devices, ledra::McuMeterState& state, Clock clockToUse)
     : midiDevices (devices),
@@ -150,9 +123,9 @@ void McuPort::logAnswerCounts()
 {
     juce::StringArray counts;
 
-    for (size_t k = 0; k < questions.size(); ++k)
+    for (size_t k = 0; k < mcu::questionCount; ++k)
         if (answeredSinceOpen[k] > 0)
-            counts.add (juce::String (answeredSinceOpen[k]) + " " + (answeredSinceOpen[k] == 1 ? questions[k].one : questions[k].many));
+            counts.add (juce::String (answeredSinceOpen[k]) + " " + (answeredSinceOpen[k] == 1 ? mcu::questions[k].one : mcu::questions[k].many));
 
     if (! counts.isEmpty())
         logLine ("MCU questions answered since the port opened: " + counts.joinIntoString (", "));
@@ -219,11 +192,11 @@ void McuPort::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessa
 
     // Answered from the message thread, where everything is sent; a request
     // with a byte more or less is not one.
-    for (size_t k = 0; k < questions.size(); ++k)
+    for (size_t k = 0; k < mcu::questionCount; ++k)
     {
-        const auto& q = questions[k];
+        const auto& q = mcu::questions[k];
 
-        if (size == q.requestSize && std::equal (q.request, q.request + q.requestSize, data) && requestsWaiting[k].load() < maxWaitingRequests)
+        if ((size_t) size == q.requestSize && std::equal (q.request, q.request + q.requestSize, data) && requestsWaiting[k].load() < maxWaitingRequests)
             requestsWaiting[k].fetch_add (1);
     }
 
@@ -232,9 +205,9 @@ void McuPort::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessa
 
 void McuPort::answerQuestions()
 {
-    for (size_t k = 0; k < questions.size(); ++k)
+    for (size_t k = 0; k < mcu::questionCount; ++k)
     {
-        const auto& q = questions[k];
+        const auto& q = mcu::questions[k];
 
         for (int n = requestsWaiting[k].exchange (0); n > 0; --n)
         {
@@ -243,7 +216,7 @@ void McuPort::answerQuestions()
                 if (output == nullptr)
                     throw std::runtime_error ("no output");
 
-                output->sendMessageNow (juce::MidiMessage (q.answer, q.answerSize));
+                output->sendMessageNow (juce::MidiMessage (q.answer, (int) q.answerSize));
 
                 // One line per kind and open; the rest are counted for the close.
                 if (++answeredSinceOpen[k] == 1)
@@ -261,3 +234,5 @@ void McuPort::answerQuestions()
         }
     }
 }
+
+} // namespace ledra

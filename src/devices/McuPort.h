@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/McuQuestions.h"
 #include "grid/McuMeterState.h"
 #include "midi/MidiDevices.h"
 
@@ -8,6 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+namespace ledra
+{
 
 /** The DAW's Mackie Control port: its input and output opened by name, and
     what arrives on the input, on the MIDI thread: the inbound ring, the
@@ -61,19 +65,6 @@ public:
         the last call, once per request. */
     void answerQuestions();
 
-    /** The host's device query for a Mackie Control (device 14), and the
-        surface's answer: a serial number and a challenge. */
-    static const std::array<std::uint8_t, 7> deviceQuery;
-    static const std::array<std::uint8_t, 18> queryAnswer;
-
-    /** Live's version request, and a version that keeps Live sending meters. */
-    static const std::array<std::uint8_t, 8> versionRequest;
-    static const std::array<std::uint8_t, 12> versionAnswer;
-
-    /** Cakewalk's serial number request, and the serial of the query answer. */
-    static const std::array<std::uint8_t, 8> serialRequest;
-    static const std::array<std::uint8_t, 14> serialAnswer;
-
     /** Requests of one kind waiting for the next tick beyond this many are
         not answered: a host flooding its questions gets no flood back. */
     static constexpr int maxWaitingRequests = 16;
@@ -85,26 +76,13 @@ public:
     std::atomic<int> probeRemaining {0};
 
 private:
-    struct Question
-    {
-        const std::uint8_t* request;
-        int requestSize;
-        const std::uint8_t* answer;
-        int answerSize;
-        const char* answeredLine;
-        const char* one;
-        const char* many;
-    };
-
-    static const std::array<Question, 3> questions;
-
     void logAnswerCounts();
 
     MidiDevices& midiDevices;
     ledra::McuMeterState& mcuState;
     Clock clock;
-    std::array<std::atomic<int>, 3> requestsWaiting {}; // written on the MIDI thread
-    std::array<int, 3> answeredSinceOpen {};
+    std::array<std::atomic<int>, mcu::questionCount> requestsWaiting {}; // written on the MIDI thread
+    std::array<int, mcu::questionCount> answeredSinceOpen {};
     bool answerFailureLogged = false;
     bool disconnectedElsewhere = false;
     double openedAtMs = 0.0;
@@ -112,3 +90,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (McuPort)
 };
+
+} // namespace ledra

@@ -73,18 +73,19 @@ AppEditor::AppEditor (AppProcessor& processorToEdit, DeviceControls& devicesShow
 
     styleSectionLabel (styleLabel, "Style");
     addAndMakeVisible (styleLabel);
-    styleSelector.addItemList ({"Left", "Center", "Right", "Wide", "Butterfly"}, 1);
+    for (const auto* name : meterStyleNames)
+        styleSelector.addItem (name, styleSelector.getNumItems() + 1);
     styleSelector.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (styleSelector);
 
-    if (auto* parameter = appProcessor.parameters.getParameter (ParameterIds::meterStyle))
+    if (auto* parameter = appProcessor.parameterState().getParameter (ParameterIds::meterStyle))
         styleAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*parameter, styleSelector);
 
     styleSectionLabel (boostLabel, "Boost");
     addAndMakeVisible (boostLabel);
     addAndMakeVisible (boostKnob);
 
-    if (auto* parameter = appProcessor.parameters.getParameter (ParameterIds::boostDb))
+    if (auto* parameter = appProcessor.parameterState().getParameter (ParameterIds::boostDb))
         boostAttachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, boostKnob);
 
     audioSettingsButton.setButtonText ("Audio Settings...");
@@ -95,7 +96,7 @@ AppEditor::AppEditor (AppProcessor& processorToEdit, DeviceControls& devicesShow
     monoButton.setClickingTogglesState (true);
     addAndMakeVisible (monoButton);
 
-    if (auto* parameter = appProcessor.parameters.getParameter (ParameterIds::monoSum))
+    if (auto* parameter = appProcessor.parameterState().getParameter (ParameterIds::monoSum))
         monoAttachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, monoButton);
 
     addAndMakeVisible (statusLine);
@@ -123,7 +124,7 @@ void AppEditor::styleSectionLabel (juce::Label& label, const juce::String& text)
 
 void AppEditor::setParameterValue (const char* id, int value)
 {
-    appProcessor.parameters.getParameterAsValue (id).setValue (value);
+    appProcessor.parameterState().getParameterAsValue (id).setValue (value);
 }
 
 void AppEditor::resized()
@@ -225,37 +226,12 @@ void AppEditor::paint (juce::Graphics& g)
 
 std::array<PadCode, gridCells> AppEditor::previewCodes() const
 {
-    std::array<PadCode, gridCells> codes {};
     const int mode = appProcessor.intParameter (ParameterIds::mode);
-    const int style = appProcessor.intParameter (ParameterIds::meterStyle);
 
     if (mode == dawMode)
-        return appProcessor.dawPreview;
+        return devices.dawPicture();
 
-    if (mode != audioMode)
-        return codes;
-
-    if (style == butterflyStyle)
-    {
-        appProcessor.trail.render (codes.data(), appProcessor.meter.columns(), bottomToTop, false);
-        return codes;
-    }
-
-    // The preview shows both channels upright, whatever the orientation and mono sum.
-    const std::array<MeterColumn, 2> columns {appProcessor.meter.column (0), appProcessor.meter.column (1)};
-
-    for (int column = 0; column < gridSize; ++column)
-    {
-        const int channel = styleChannelAt (style, column);
-
-        if (channel < 0)
-            continue;
-
-        for (int row = 0; row < gridSize; ++row)
-            codes[(size_t) (row * gridSize + column)] = columns[(size_t) channel][(size_t) row];
-    }
-
-    return codes;
+    return mode == audioMode ? appProcessor.uprightPicture() : std::array<PadCode, gridCells> {};
 }
 
 void AppEditor::paintOverChildren (juce::Graphics& g)

@@ -2,9 +2,12 @@
 
 #include "devices/LaunchpadPresence.h"
 #include "devices/McuPort.h"
+#include "grid/PadCode.h"
 #include "midi/MidiDeviceLists.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+
+#include <array>
 
 namespace ledra
 {
@@ -37,6 +40,9 @@ public:
 
     /** Keeps the DAW's port name (empty for none) and opens that port now. */
     virtual void chooseMcuPort (const juce::String& name) = 0;
+
+    /** The DAW meters as the Launchpad shows them, upright. */
+    virtual std::array<PadCode, gridCells> dawPicture() const = 0;
 
     /** The audio device running, or null. */
     virtual juce::AudioIODevice* audioDevice() const = 0;

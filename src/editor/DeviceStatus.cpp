@@ -34,7 +34,7 @@ namespace
         // moves it at all has arrived.
         const float silence = juce::Decibels::decibelsToGain (LevelMeter::silenceDb);
 
-        for (const auto& channel : processor.meter.channels)
+        for (const auto& channel : processor.levelMeter().channels)
             if (channel.level.load (std::memory_order_relaxed) > silence)
                 return DeviceStatus::Audio::arriving;
 

@@ -8,12 +8,15 @@
 #include <chrono>
 #include <thread>
 
+namespace ledra
+{
+
 namespace
 {
-double nowMs()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
+    double nowMs()
+    {
+        return juce::Time::getMillisecondCounterHiRes();
+    }
 } // namespace
 
 JackClient::JackClient (const JackLibrary& library, juce::String nameToAsk, JackMidiPorts& portsToRun, JackPortRegistry& portRegistry)
@@ -158,5 +161,7 @@ void JackClient::serverStopped (void* arg)
 {
     static_cast<std::atomic<bool>*> (arg)->store (true);
 }
+
+} // namespace ledra
 
 #endif

@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+namespace ledra
+{
+
 /** The connection to the JACK server: opened at start, noticed when the
     server stops, and opened again about once a second while it is away.
     Each connection registers this client's ports, runs their process cycle
@@ -74,5 +77,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (JackClient)
 };
+
+} // namespace ledra
 
 #endif

@@ -6,6 +6,9 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+namespace ledra
+{
+
 /** libjack's functions, loaded when the program starts using JACK MIDI, so
     that Ledra runs (with the system's MIDI) where JACK is not installed. */
 struct JackLibrary
@@ -41,4 +44,6 @@ struct JackLibrary
     decltype (&::jack_set_error_function) set_error_function;
     decltype (&::jack_set_info_function) set_info_function;
 };
+
+} // namespace ledra
 #endif

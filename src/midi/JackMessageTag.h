@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace ledra
+{
+
 /** What travels with a message through the JACK layer's rings besides its
     bytes: the slot (one of this client's ports) it belongs to, and that
     slot's generation when it was queued. A slot's generation grows whenever
@@ -27,3 +30,5 @@ struct JackMessageTag
         return slot == slotIndex && generation == ((slotGeneration << slotBits) >> slotBits);
     }
 };
+
+} // namespace ledra

@@ -10,16 +10,19 @@
 #include "midi/StoredDefaultOutput.h"
 #include "platform/Log.h"
 
+namespace ledra
+{
+
 namespace
 {
-void ignoreJackMessage (const char*)
-{
-}
+    void ignoreJackMessage (const char*)
+    {
+    }
 
-double nowMs()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
+    double nowMs()
+    {
+        return juce::Time::getMillisecondCounterHiRes();
+    }
 } // namespace
 
 //==============================================================================
@@ -398,5 +401,7 @@ juce::String JackMidiDevices::ownPortName (bool output, int slot) const
 {
     return impl->portName (output, slot);
 }
+
+} // namespace ledra
 
 #endif

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace ledra
+{
+
 #if JUCE_LINUX || JUCE_BSD
 
 /** The program's MIDI devices as JACK MIDI ports, used when a JACK server
@@ -72,3 +75,5 @@ private:
 };
 
 #endif
+
+} // namespace ledra

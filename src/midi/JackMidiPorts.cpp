@@ -7,37 +7,40 @@
 #include <algorithm>
 #include <ctime>
 
+namespace ledra
+{
+
 namespace
 {
-bool allData (const std::uint8_t* data, std::uint32_t size)
-{
-    for (std::uint32_t i = 0; i < size; ++i)
-        if (data[i] >= 0x80)
-            return false;
-
-    return true;
-}
-
-/** A status byte first and the length its status gives, or a SysEx from F0 to F7. */
-bool isWholeMessage (const std::uint8_t* data, std::uint32_t size)
-{
-    if (size == 0 || data[0] < 0x80)
-        return false;
-
-    if (data[0] == 0xF0)
+    bool allData (const std::uint8_t* data, std::uint32_t size)
     {
-        if (size < 2 || data[size - 1] != 0xF7)
-            return false;
-
-        for (std::uint32_t i = 1; i + 1 < size; ++i)
+        for (std::uint32_t i = 0; i < size; ++i)
             if (data[i] >= 0x80)
                 return false;
 
         return true;
     }
 
-    return (int) size == juce::MidiMessage::getMessageLengthFromFirstByte (data[0]);
-}
+    /** A status byte first and the length its status gives, or a SysEx from F0 to F7. */
+    bool isWholeMessage (const std::uint8_t* data, std::uint32_t size)
+    {
+        if (size == 0 || data[0] < 0x80)
+            return false;
+
+        if (data[0] == 0xF0)
+        {
+            if (size < 2 || data[size - 1] != 0xF7)
+                return false;
+
+            for (std::uint32_t i = 1; i + 1 < size; ++i)
+                if (data[i] >= 0x80)
+                    return false;
+
+            return true;
+        }
+
+        return (int) size == juce::MidiMessage::getMessageLengthFromFirstByte (data[0]);
+    }
 } // namespace
 
 JackMidiPorts::JackMidiPorts (const JackLibrary& library)
@@ -383,5 +386,7 @@ bool JackMidiPorts::assemble (std::uint32_t slot, std::uint32_t generation, cons
     outSize = size;
     return true;
 }
+
+} // namespace ledra
 
 #endif

@@ -16,6 +16,9 @@
 #include <mutex>
 #include <thread>
 
+namespace ledra
+{
+
 /** This client's own MIDI ports and what crosses them. Each output slot has a
     lock-free ring that JACK's process thread empties into its port; what
     arrives on the input slots goes through one ring to a thread of this
@@ -140,5 +143,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (JackMidiPorts)
 };
+
+} // namespace ledra
 
 #endif

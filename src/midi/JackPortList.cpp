@@ -1,10 +1,15 @@
 #include "midi/JackPortList.h"
 
+namespace ledra
+{
+
 #if JUCE_LINUX || JUCE_BSD
 
 JackPortList::JackPortList (const JackLibrary& library, const JackPortRegistry& portRegistry)
     : jack (library),
-      registry (portRegistry) {}
+      registry (portRegistry)
+{
+}
 
 juce::String JackPortList::displayName (const juce::String& portName, bool isInput, const juce::StringArray& oppositePorts)
 {
@@ -83,3 +88,5 @@ juce::Array<juce::MidiDeviceInfo> JackPortList::infos (const std::vector<Listed>
 }
 
 #endif
+
+} // namespace ledra

@@ -9,6 +9,9 @@
 
 #include <vector>
 
+namespace ledra
+{
+
 /** The MIDI ports of other JACK clients as the device lists show them. The
     inputs of other programs are outputs here, their outputs inputs. A
     client's ports "<stem> in" and "<stem> out" (or with "_" or "-") are one
@@ -48,5 +51,7 @@ private:
     const JackLibrary& jack;
     const JackPortRegistry& registry;
 };
+
+} // namespace ledra
 
 #endif

@@ -1,9 +1,14 @@
 #include "midi/JackPortRegistry.h"
 
+namespace ledra
+{
+
 #if JUCE_LINUX || JUCE_BSD
 
 JackPortRegistry::JackPortRegistry (const JackLibrary& library)
-    : jack (library) {}
+    : jack (library)
+{
+}
 
 void JackPortRegistry::watch (jack_client_t* clientToWatch)
 {
@@ -68,3 +73,5 @@ int JackPortRegistry::generation (const juce::String& name) const
 }
 
 #endif
+
+} // namespace ledra

@@ -10,6 +10,9 @@
 #include <mutex>
 #include <vector>
 
+namespace ledra
+{
+
 /** How often each port went away since the program started, as JACK's
     registration callback tells it. A port is known by its full name and
     this count: a port registered again under its name (a device replugged,
@@ -50,5 +53,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (JackPortRegistry)
 };
+
+} // namespace ledra
 
 #endif

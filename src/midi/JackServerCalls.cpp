@@ -5,6 +5,9 @@
 #include <mutex>
 #include <thread>
 
+namespace ledra
+{
+
 struct JackServerCalls::State
 {
     std::mutex lock;
@@ -94,3 +97,5 @@ bool JackServerCalls::isAnswering() const
     const std::lock_guard<std::mutex> guard (state->lock);
     return ! state->running;
 }
+
+} // namespace ledra

@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 
+namespace ledra
+{
+
 /** Runs the calls that wait for the JACK server (connect, disconnect, close)
     on a thread of their own. A server that stops answering (stopped,
     hung) holds up nothing but that thread: libjack has no timeout of its
@@ -37,3 +40,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (JackServerCalls)
 };
+
+} // namespace ledra

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace ledra
+{
+
 /** JUCE's MIDI as the program meets it, quirks included: the device lists,
     opening ports, and the device manager's default MIDI output. The program
     uses JUCE itself (createSystem); tests put a model of the platform here. */
@@ -65,3 +68,5 @@ public:
     /** The platform's own MIDI through JUCE. */
     static std::unique_ptr<JuceMidi> createSystem();
 };
+
+} // namespace ledra

@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+namespace ledra
+{
+
 class JuceMidiDevices::OutputPort : public MidiOutputPort
 {
 public:
@@ -181,3 +184,5 @@ void JuceMidiDevices::removeChangeListener (juce::ChangeListener* listener)
 {
     midi.removeChangeListener (listener);
 }
+
+} // namespace ledra

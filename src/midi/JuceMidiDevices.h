@@ -3,6 +3,9 @@
 #include "midi/JuceMidi.h"
 #include "midi/MidiDevices.h"
 
+namespace ledra
+{
+
 /** The program's MIDI devices on JUCE's MIDI. The default output is the
     device manager's, so the choice is remembered in its saved state. Where
     all inputs share one delivery thread, a closed input is kept running
@@ -43,3 +46,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (JuceMidiDevices)
 };
+
+} // namespace ledra

@@ -3,19 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
+namespace ledra
+{
+
 namespace
 {
-constexpr std::uint64_t headerBytes = 8;
+    constexpr std::uint64_t headerBytes = 8;
 
-size_t powerOfTwoAtLeast (size_t n)
-{
-    size_t size = 64;
+    size_t powerOfTwoAtLeast (size_t n)
+    {
+        size_t size = 64;
 
-    while (size < n)
-        size <<= 1;
+        while (size < n)
+            size <<= 1;
 
-    return size;
-}
+        return size;
+    }
 } // namespace
 
 MessageRing::MessageRing (size_t capacityBytes)
@@ -83,3 +86,5 @@ bool MessageRing::isEmpty() const noexcept
 {
     return writePosition.load (std::memory_order_acquire) == readPosition.load (std::memory_order_acquire);
 }
+
+} // namespace ledra

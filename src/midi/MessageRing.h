@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace ledra
+{
+
 /** A queue of short messages for one writer thread and one reader thread,
     in storage allocated once: neither side ever waits or allocates, so a
     real-time thread (JACK's process callback) can be either side. Each
@@ -38,3 +41,5 @@ private:
     std::atomic<std::uint64_t> writePosition {0}; // total bytes ever written
     std::atomic<std::uint64_t> readPosition {0};  // total bytes ever read
 };
+
+} // namespace ledra

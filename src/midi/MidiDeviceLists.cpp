@@ -1,5 +1,8 @@
 #include "midi/MidiDeviceLists.h"
 
+namespace ledra
+{
+
 MidiDeviceLists::MidiDeviceLists (MidiDevices& devices)
     : midiDevices (devices) {}
 
@@ -25,3 +28,5 @@ bool MidiDeviceLists::contains (const juce::Array<juce::MidiDeviceInfo>& list, c
 
     return false;
 }
+
+} // namespace ledra

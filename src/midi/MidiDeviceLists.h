@@ -2,6 +2,9 @@
 
 #include "midi/MidiDevices.h"
 
+namespace ledra
+{
+
 /** The MIDI device lists as last checked. Listing devices is not free (on
     Linux every listing opens and closes a sequencer client that other MIDI
     programs see come and go), so the window checks a few times a second and
@@ -27,3 +30,5 @@ private:
     juce::Array<juce::MidiDeviceInfo> outputList, inputList;
     int changes = 0;
 };
+
+} // namespace ledra

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace ledra
+{
+
 /** An open MIDI output. */
 class MidiOutputPort
 {
@@ -72,3 +75,5 @@ public:
     virtual void addChangeListener (juce::ChangeListener* listener) = 0;
     virtual void removeChangeListener (juce::ChangeListener* listener) = 0;
 };
+
+} // namespace ledra

@@ -2,48 +2,51 @@
 
 #include <cstring>
 
+namespace ledra
+{
+
 namespace
 {
-/** "(capture_1) " or "(playback_12) ": where the bridge's own name for a port starts. */
-int bridgePortStart (const juce::String& name)
-{
-    for (const char* direction : {":(capture_", ":(playback_"})
+    /** "(capture_1) " or "(playback_12) ": where the bridge's own name for a port starts. */
+    int bridgePortStart (const juce::String& name)
     {
-        const int at = name.lastIndexOf (direction);
+        for (const char* direction : {":(capture_", ":(playback_"})
+        {
+            const int at = name.lastIndexOf (direction);
 
-        if (at < 0)
-            continue;
+            if (at < 0)
+                continue;
 
-        const auto rest = name.substring (at + (int) std::strlen (direction));
-        const auto number = rest.initialSectionContainingOnly ("0123456789");
+            const auto rest = name.substring (at + (int) std::strlen (direction));
+            const auto number = rest.initialSectionContainingOnly ("0123456789");
 
-        if (number.isNotEmpty() && rest.substring (number.length()).startsWith (") "))
-            return at + 1;
+            if (number.isNotEmpty() && rest.substring (number.length()).startsWith (") "))
+                return at + 1;
+        }
+
+        return -1;
     }
 
-    return -1;
-}
+    /** " [28]" right after the client's name, as a2jmidid writes the ALSA client number. */
+    juce::String withoutClientNumber (const juce::String& name)
+    {
+        const int open = name.indexOf (" [");
 
-/** " [28]" right after the client's name, as a2jmidid writes the ALSA client number. */
-juce::String withoutClientNumber (const juce::String& name)
-{
-    const int open = name.indexOf (" [");
+        if (open < 0)
+            return name;
 
-    if (open < 0)
-        return name;
+        const int close = name.indexOf (open, "]");
 
-    const int close = name.indexOf (open, "]");
+        if (close < 0)
+            return name;
 
-    if (close < 0)
-        return name;
+        const auto number = name.substring (open + 2, close);
 
-    const auto number = name.substring (open + 2, close);
+        if (number.isEmpty() || ! number.containsOnly ("0123456789"))
+            return name;
 
-    if (number.isEmpty() || ! number.containsOnly ("0123456789"))
-        return name;
-
-    return name.substring (0, open) + name.substring (close + 1);
-}
+        return name.substring (0, open) + name.substring (close + 1);
+    }
 } // namespace
 
 juce::String stablePortName (const juce::String& portName)
@@ -60,3 +63,5 @@ juce::String stablePortName (const juce::String& portName)
 
     return withoutClientNumber (portName);
 }
+
+} // namespace ledra

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace ledra
+{
+
 /** The part of a MIDI port's name that stays when the same device comes back
     plugged into another USB socket, or after the ALSA client numbers moved
     on: PipeWire's ALSA bridge puts the card's USB path in its JACK ports'
@@ -10,3 +13,5 @@
     (playback): <port>"); both are left out. Other names are returned as
     they are. */
 juce::String stablePortName (const juce::String& portName);
+
+} // namespace ledra

@@ -3,6 +3,9 @@
 #include "midi/JackMidiDevices.h"
 #include "midi/JuceMidiDevices.h"
 
+namespace ledra
+{
+
 MidiSystem MidiSystem::choose()
 {
     MidiSystem system;
@@ -21,3 +24,5 @@ MidiSystem MidiSystem::choose()
     system.description = "MIDI: the system's MIDI devices (no JACK server running)";
     return system;
 }
+
+} // namespace ledra

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+namespace ledra
+{
+
 /** Which MIDI the program uses, decided once at start: the ports of a JACK
     server when one runs (where the DAW and the Launchpad meet beside the
     audio), otherwise the system's own MIDI devices through JUCE. */
@@ -18,3 +21,5 @@ struct MidiSystem
 
     static MidiSystem choose();
 };
+
+} // namespace ledra

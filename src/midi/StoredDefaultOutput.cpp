@@ -1,9 +1,12 @@
 #include "midi/StoredDefaultOutput.h"
 
+namespace ledra
+{
+
 namespace
 {
-const char* const nameAttribute = "defaultMidiOutput";
-const char* const identifierAttribute = "defaultMidiOutputDevice";
+    const char* const nameAttribute = "defaultMidiOutput";
+    const char* const identifierAttribute = "defaultMidiOutputDevice";
 } // namespace
 
 juce::MidiDeviceInfo storedDefaultOutput (const juce::XmlElement* setup)
@@ -26,3 +29,5 @@ void storeDefaultOutput (juce::XmlElement& setup, const juce::MidiDeviceInfo& ou
     setup.setAttribute (nameAttribute, output.name);
     setup.setAttribute (identifierAttribute, output.identifier);
 }
+
+} // namespace ledra

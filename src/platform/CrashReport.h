@@ -2,6 +2,9 @@
 
 #include "platform/CrashText.h"
 
+namespace ledra
+{
+
 /** The crash report. When the program dies of a fault (on Linux SIGSEGV,
     SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS or SIGTRAP; on Windows an
     unhandled exception), one report goes to the end of the log in a single
@@ -35,3 +38,5 @@ void prepareThreadForCrashReport();
     EXCEPTION_RECORD*) and context (ucontext_t* or EXCEPTION_POINTERS*).
     Safe in a signal handler once armed. */
 void makeCrashReport (int signalOrCode, const void* details, void* context, CrashText& text) noexcept;
+
+} // namespace ledra

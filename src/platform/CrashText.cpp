@@ -1,5 +1,8 @@
 #include "platform/CrashText.h"
 
+namespace ledra
+{
+
 CrashText& CrashText::add (const char* text, size_t length) noexcept
 {
     for (size_t i = 0; i < length; ++i)
@@ -83,3 +86,5 @@ CrashText& CrashText::addFileName (const char* path) noexcept
 
     return add (name);
 }
+
+} // namespace ledra

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace ledra
+{
+
 /** Text built in storage given to it, for the crash report: nothing but
     stores into that storage (no allocation, no locks, no library calls), so
     it can run inside a signal handler. What does not fit is dropped. */
@@ -50,3 +53,5 @@ private:
     size_t used = 0;
     bool dropped = false;
 };
+
+} // namespace ledra

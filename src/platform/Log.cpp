@@ -1,5 +1,7 @@
 #include "platform/Log.h"
 
+#include "platform/ProductName.h"
+
 #if JUCE_WINDOWS
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -10,52 +12,55 @@
 #include <unistd.h>
 #endif
 
+namespace ledra
+{
+
 namespace
 {
-const char* const dataFolderName = "Ledra Launchpad Mini MK3";
+    const char* const dataFolderName = product::fileStem;
 
-juce::File& applicationDataDirectoryOverride()
-{
-    static juce::File directory;
-    return directory;
-}
-
-constexpr int prefixLength = 14; // "hh:mm:ss.mmm  "
-
-/** The time prefix logLine gives a line, if it has one. */
-bool hasTimePrefix (const juce::String& line)
-{
-    if (line.length() < prefixLength)
-        return false;
-
-    for (int i = 0; i < prefixLength; ++i)
+    juce::File& applicationDataDirectoryOverride()
     {
-        const auto c = line[i];
-        const bool expected = i == 2 || i == 5 ? c == ':'
-                            : i == 8           ? c == '.'
-                            : i >= 12          ? c == ' '
-                                               : juce::CharacterFunctions::isDigit (c);
-
-        if (! expected)
-            return false;
+        static juce::File directory;
+        return directory;
     }
 
-    return true;
-}
+    constexpr int prefixLength = 14; // "hh:mm:ss.mmm  "
 
-juce::File olderLogFor (const juce::File& log)
-{
-    return log.getSiblingFile (log.getFileNameWithoutExtension() + ".old" + log.getFileExtension());
-}
+    /** The time prefix logLine gives a line, if it has one. */
+    bool hasTimePrefix (const juce::String& line)
+    {
+        if (line.length() < prefixLength)
+            return false;
 
-// The counter of the logger that writes the log, for the crash report.
-std::atomic<std::atomic<int>*> activeRepeats {nullptr};
+        for (int i = 0; i < prefixLength; ++i)
+        {
+            const auto c = line[i];
+            const bool expected = i == 2 || i == 5 ? c == ':'
+                                  : i == 8         ? c == '.'
+                                  : i >= 12        ? c == ' '
+                                                   : juce::CharacterFunctions::isDigit (c);
 
-/** The current log becomes the older log, replacing the one before. */
-void moveToOlderLog (const juce::File& log)
-{
-    log.moveFileTo (olderLogFor (log));
-}
+            if (! expected)
+                return false;
+        }
+
+        return true;
+    }
+
+    juce::File olderLogFor (const juce::File& log)
+    {
+        return log.getSiblingFile (log.getFileNameWithoutExtension() + ".old" + log.getFileExtension());
+    }
+
+    // The counter of the logger that writes the log, for the crash report.
+    std::atomic<std::atomic<int>*> activeRepeats {nullptr};
+
+    /** The current log becomes the older log, replacing the one before. */
+    void moveToOlderLog (const juce::File& log)
+    {
+        log.moveFileTo (olderLogFor (log));
+    }
 } // namespace
 
 juce::File getDataFolder()
@@ -73,7 +78,7 @@ void setApplicationDataDirectoryForTests (const juce::File& directory)
 
 juce::File getLogFile()
 {
-    return getDataFolder().getChildFile ("Ledra Launchpad Mini MK3.log");
+    return getDataFolder().getChildFile (juce::String (product::fileStem) + ".log");
 }
 
 juce::File getOlderLogFile()
@@ -146,13 +151,13 @@ bool appendToFile (const juce::File& file, const char* data, size_t size)
 //==============================================================================
 namespace
 {
-juce::File rotatedIfOver (const juce::File& file, juce::int64 limitBytes)
-{
-    if (limitBytes >= 0 && file.getSize() > limitBytes)
-        moveToOlderLog (file);
+    juce::File rotatedIfOver (const juce::File& file, juce::int64 limitBytes)
+    {
+        if (limitBytes >= 0 && file.getSize() > limitBytes)
+            moveToOlderLog (file);
 
-    return file;
-}
+        return file;
+    }
 } // namespace
 
 TrimmableFileLogger::TrimmableFileLogger (const juce::File& file, const juce::String& welcomeMessage, juce::int64 startLimitBytes)
@@ -209,8 +214,7 @@ void TrimmableFileLogger::trim (juce::int64 maxBytes)
 
     moveToOlderLog (file);
     lastText.clear();
-    writeLine ("Log continued: " + juce::Time::getCurrentTime().toString (true, true)
-               + "; the earlier part is in \"" + olderLogFor (file).getFileName() + "\"");
+    writeLine ("Log continued: " + juce::Time::getCurrentTime().toString (true, true) + "; the earlier part is in \"" + olderLogFor (file).getFileName() + "\"");
 }
 
 void TrimmableFileLogger::writeOutRepeats()
@@ -235,3 +239,5 @@ void TrimmableFileLogger::writeRepeats()
     writeLine (lastPrefix + juce::String::fromUTF8 ("\xe2\x80\xa6 (repeated ") + juce::String (count) + " times)");
     lastText.clear(); // the line comes whole again before its next count
 }
+
+} // namespace ledra

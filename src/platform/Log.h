@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace ledra
+{
+
 /** The log file: "Ledra Launchpad Mini MK3.log" in the program's folder of the
     user's application data directory. The only place the path is composed. */
 juce::File getLogFile();
@@ -71,3 +74,5 @@ private:
     juce::String lastPrefix;
     std::atomic<int> repeats {0};
 };
+
+} // namespace ledra

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+namespace ledra
+{
+
 namespace
 {
-// Zero-initialised static storage: works from the first inbound message
-// and is still readable from a crashing thread.
-MidiRing inboundRing;
+    // Zero-initialised static storage: works from the first inbound message
+    // and is still readable from a crashing thread.
+    MidiRing inboundRing;
 } // namespace
 
 void MidiRing::record (const juce::MidiMessage& message) noexcept
@@ -94,3 +97,5 @@ void copyMidiRing (MidiRing::Copy& copy) noexcept
 {
     inboundRing.copyTo (copy);
 }
+
+} // namespace ledra

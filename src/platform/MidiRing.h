@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
+namespace ledra
+{
+
 /** One recorded inbound message: when it arrived and its first bytes. The
     fields are relaxed atomics because the crash report reads them while the
     MIDI thread may be writing; a slot caught mid-write may mix two messages. */
@@ -64,3 +67,5 @@ juce::String describeMidiRing();
 
 /** Copies the process-wide ring (see MidiRing::copyTo). */
 void copyMidiRing (MidiRing::Copy& copy) noexcept;
+
+} // namespace ledra

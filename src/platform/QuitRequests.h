@@ -2,6 +2,9 @@
 
 #include <functional>
 
+namespace ledra
+{
+
 /** Turns the system's requests to end the program into one call on the
     message thread, the same as the window's close button makes: on Linux
     SIGTERM (kill, systemd, the computer shutting down), SIGHUP (the session
@@ -15,3 +18,5 @@
     JUCE's own). quit gets what asked: "SIGTERM", "SIGHUP", "SIGINT" or
     "display lost". */
 void watchQuitRequests (std::function<void (const char* why)> quit);
+
+} // namespace ledra

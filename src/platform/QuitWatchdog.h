@@ -1,5 +1,8 @@
 #pragma once
 
+namespace ledra
+{
+
 /** A bound on quitting. Once the quit has started, the process ends within
     quitBoundMs whatever shutdown still waits for (a JACK server that stopped
     answering, a device driver): the log then says which step it was in
@@ -26,3 +29,5 @@ void quitStep (const char* what) noexcept;
 
 /** Milliseconds left before the bound; quitBoundMs before the quit starts. */
 int quitTimeLeftMs() noexcept;
+
+} // namespace ledra

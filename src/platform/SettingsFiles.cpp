@@ -1,6 +1,7 @@
 #include "platform/SettingsFiles.h"
 
 #include "platform/Log.h"
+#include "platform/ProductName.h"
 #include "platform/StoredText.h"
 
 #include <cerrno>
@@ -11,10 +12,13 @@
 #include <unistd.h>
 #endif
 
+namespace ledra
+{
+
 juce::PropertiesFile::Options settingsFileOptions (const juce::String& suffix)
 {
     juce::PropertiesFile::Options options;
-    options.applicationName = "Ledra Launchpad Mini MK3";
+    options.applicationName = product::fileStem;
     options.filenameSuffix = suffix;
     options.folderName = {};
     options.osxLibrarySubFolder = "Application Support";
@@ -65,79 +69,79 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& suff
 
 namespace
 {
-/** The file as PropertiesFile writes it in its XML form. */
-juce::String settingsText (juce::PropertiesFile& settings)
-{
-    const juce::ScopedLock lock (settings.getLock());
-    juce::XmlElement document ("PROPERTIES");
-    const auto& values = settings.getAllProperties();
-
-    for (int i = 0; i < values.size(); ++i)
+    /** The file as PropertiesFile writes it in its XML form. */
+    juce::String settingsText (juce::PropertiesFile& settings)
     {
-        auto* entry = document.createNewChildElement ("VALUE");
-        entry->setAttribute ("name", values.getAllKeys()[i]);
+        const juce::ScopedLock lock (settings.getLock());
+        juce::XmlElement document ("PROPERTIES");
+        const auto& values = settings.getAllProperties();
 
-        // A value that is XML is kept as an element, as JUCE keeps it.
-        if (auto child = juce::parseXML (values.getAllValues()[i]))
-            entry->addChildElement (child.release());
-        else
-            entry->setAttribute ("val", values.getAllValues()[i]);
+        for (int i = 0; i < values.size(); ++i)
+        {
+            auto* entry = document.createNewChildElement ("VALUE");
+            entry->setAttribute ("name", values.getAllKeys()[i]);
+
+            // A value that is XML is kept as an element, as JUCE keeps it.
+            if (auto child = juce::parseXML (values.getAllValues()[i]))
+                entry->addChildElement (child.release());
+            else
+                entry->setAttribute ("val", values.getAllValues()[i]);
+        }
+
+        return document.toString();
     }
 
-    return document.toString();
-}
-
-/** Writes every byte to a new file and to the disk, or says why not. JUCE's
-    own file stream takes a short write (a file size limit, a disk that
-    filled up meanwhile) for a whole one. */
-juce::Result writeWhole (const juce::File& file, const char* data, size_t size)
-{
+    /** Writes every byte to a new file and to the disk, or says why not. JUCE's
+        own file stream takes a short write (a file size limit, a disk that
+        filled up meanwhile) for a whole one. */
+    juce::Result writeWhole (const juce::File& file, const char* data, size_t size)
+    {
 #if JUCE_WINDOWS
-    juce::FileOutputStream out (file);
+        juce::FileOutputStream out (file);
 
-    if (out.failedToOpen())
-        return out.getStatus();
+        if (out.failedToOpen())
+            return out.getStatus();
 
-    out.write (data, size);
-    out.flush();
+        out.write (data, size);
+        out.flush();
 
-    if (out.getStatus().failed())
-        return out.getStatus();
+        if (out.getStatus().failed())
+            return out.getStatus();
 
-    return file.getSize() == (juce::int64) size ? juce::Result::ok() : juce::Result::fail ("the file was cut short");
+        return file.getSize() == (juce::int64) size ? juce::Result::ok() : juce::Result::fail ("the file was cut short");
 #else
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 
-    if (fd < 0)
-        return juce::Result::fail (std::strerror (errno));
+        if (fd < 0)
+            return juce::Result::fail (std::strerror (errno));
 
-    size_t done = 0;
-    int error = 0;
+        size_t done = 0;
+        int error = 0;
 
-    while (done < size && error == 0)
-    {
-        const auto written = ::write (fd, data + done, size - done);
+        while (done < size && error == 0)
+        {
+            const auto written = ::write (fd, data + done, size - done);
 
-        if (written > 0)
-            done += (size_t) written;
-        else if (written < 0 && errno != EINTR)
+            if (written > 0)
+                done += (size_t) written;
+            else if (written < 0 && errno != EINTR)
+                error = errno;
+        }
+
+        if (error == 0 && ::fsync (fd) != 0)
             error = errno;
+
+        if (::close (fd) != 0 && error == 0)
+            error = errno;
+
+        return error == 0 ? juce::Result::ok() : juce::Result::fail (std::strerror (error));
+#endif
     }
 
-    if (error == 0 && ::fsync (fd) != 0)
-        error = errno;
-
-    if (::close (fd) != 0 && error == 0)
-        error = errno;
-
-    return error == 0 ? juce::Result::ok() : juce::Result::fail (std::strerror (error));
-#endif
-}
-
-juce::String quoted (const juce::File& file)
-{
-    return "\"" + file.getFullPathName() + "\"";
-}
+    juce::String quoted (const juce::File& file)
+    {
+        return "\"" + file.getFullPathName() + "\"";
+    }
 } // namespace
 
 juce::Result writeSettingsFile (juce::PropertiesFile& settings)
@@ -191,3 +195,5 @@ bool SettingsWriter::write (juce::PropertiesFile& settings)
     lastFailure = result.getErrorMessage();
     return false;
 }
+
+} // namespace ledra

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace ledra
+{
+
 /** Options shared by both settings files; only the suffix differs
     (".settings" for the device setup, ".mcu" for the MCU port name). They
     are written when the program says so (see SettingsWriter), never later
@@ -43,3 +46,5 @@ inline constexpr const char* audioSetupKey = "audioSetup";
 
 /** Key of the MCU settings file that holds the virtual MIDI port's name. */
 inline constexpr const char* mcuPortNameKey = "mcuPortName";
+
+} // namespace ledra

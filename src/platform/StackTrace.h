@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+namespace ledra
+{
+
 /** Stacks for the crash report, walked and named inside a crash handler:
     everything that needs memory, files or the loader is done once at start
     by prepareStackNames, and the rest only reads what is already there.
@@ -20,31 +23,38 @@
     "index: 0xaddress". */
 namespace stacktrace
 {
-constexpr int maxFrames = 128;
+    constexpr int maxFrames = 128;
 
-/** Prepares what walking and naming need. Call once at start, before any
-    crash handler can run; not from a handler. */
-void prepare();
+    /** Prepares what walking and naming need. Call once at start, before any
+        crash handler can run; not from a handler. */
+    void prepare();
 
-/** The stack of a crash, innermost first, starting at the instruction that
-    faulted: on Linux the signal handler's third argument (a ucontext_t),
-    on Windows the EXCEPTION_POINTERS the exception filter was given. The
-    first frame is that instruction, the others are return addresses.
-    Safe in a signal handler once prepared. */
-int crashFrames (void* platformContext, std::uintptr_t* frames, int maxCount) noexcept;
+    /** The stack of a crash, innermost first, starting at the instruction that
+        faulted: on Linux the signal handler's third argument (a ucontext_t),
+        on Windows the EXCEPTION_POINTERS the exception filter was given. The
+        first frame is that instruction, the others are return addresses.
+        Safe in a signal handler once prepared. */
+    int crashFrames (void* platformContext, std::uintptr_t* frames, int maxCount) noexcept;
 
-/** The current thread's stack from the caller of this function, innermost first. */
-int currentFrames (std::uintptr_t* frames, int maxCount) noexcept;
+    /** The current thread's stack from the caller of this function, innermost first. */
+    int currentFrames (std::uintptr_t* frames, int maxCount) noexcept;
 
-/** One frame's line, with CR LF. A return address is looked up one byte
-    back, inside the call it returns from. Safe in a signal handler once
-    prepared. */
-void describeFrame (int index, std::uintptr_t address, bool isReturnAddress, CrashText& text) noexcept;
+    /** One frame's line, with CR LF. A return address is looked up one byte
+        back, inside the call it returns from. Safe in a signal handler once
+        prepared. */
+    void describeFrame (int index, std::uintptr_t address, bool isReturnAddress, CrashText& text) noexcept;
 
-/** A C++ symbol demangled ("_ZN…" to "ns::f(int)"), others as they are.
-    Uses no heap; safe in a signal handler. */
-void addDemangled (const char* symbol, CrashText& text) noexcept;
+    /** One frame's line as the platform parts write it: "index: module: symbol
+        + 0xoffset", the module and the symbol left out when null. Safe in a
+        signal handler. */
+    void addFrameLine (int index, const char* module, const char* symbol, std::uintptr_t offset, CrashText& text) noexcept;
+
+    /** A C++ symbol demangled ("_ZN…" to "ns::f(int)"), others as they are.
+        Uses no heap; safe in a signal handler. */
+    void addDemangled (const char* symbol, CrashText& text) noexcept;
 } // namespace stacktrace
 
 /** The current thread's stack, one line a frame as above. */
 juce::String describeStack();
+
+} // namespace ledra

@@ -6,6 +6,9 @@
 #include <time.h>
 #endif
 
+namespace ledra
+{
+
 double millisecondsSuspended()
 {
 #if defined(_WIN32)
@@ -34,3 +37,5 @@ double millisecondsSuspended()
     return -1.0;
 #endif
 }
+
+} // namespace ledra

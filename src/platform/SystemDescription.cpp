@@ -7,6 +7,9 @@
 #include <sys/utsname.h>
 #endif
 
+namespace ledra
+{
+
 juce::String describeOperatingSystem (const juce::String& system, const juce::String& distribution,
                                       const juce::String& kernel, const juce::String& device)
 {
@@ -74,3 +77,5 @@ juce::String describeOperatingSystem()
     return describeOperatingSystem (juce::SystemStats::getOperatingSystemName(), distribution, kernel,
                                     juce::SystemStats::getDeviceDescription());
 }
+
+} // namespace ledra

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace ledra
+{
+
 /** The operating system as the log's "OS:" line names it: JUCE's name for it,
     then what a bug report needs beyond that, the distribution and the kernel:
     "Linux, Debian GNU/Linux 12 (bookworm), kernel 6.1.0-28-amd64 x86_64" (from
@@ -16,3 +19,5 @@ juce::String describeOperatingSystem (const juce::String& system, const juce::St
 
 /** PRETTY_NAME of an os-release file's text, unquoted; empty without one. */
 juce::String prettyNameFromOsRelease (const juce::String& osRelease);
+
+} // namespace ledra

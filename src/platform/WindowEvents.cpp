@@ -11,6 +11,9 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
+namespace ledra
+{
+
 bool deliverWaitingWindowEvents()
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -40,3 +43,5 @@ bool deliverWaitingWindowEvents()
     return false;
 #endif
 }
+
+} // namespace ledra

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace ledra
+{
+
 /** Hands JUCE the window events that wait where its reader would not see
     them; returns true when there were any.
 
@@ -12,3 +15,5 @@
     look at the queue, and JUCE's own reader runs only when events wait.
     Does nothing where the window system is not X11. */
 bool deliverWaitingWindowEvents();
+
+} // namespace ledra

@@ -9,6 +9,9 @@
 #include <unistd.h>
 #endif
 
+namespace ledra
+{
+
 void identifyWindow (juce::Component& window, const juce::Image& icon)
 {
     auto* peer = window.getPeer();
@@ -55,3 +58,5 @@ void identifyWindow (juce::Component& window, const juce::Image& icon)
                               reinterpret_cast<const unsigned char*> (host), (int) std::strlen (host));
 #endif
 }
+
+} // namespace ledra

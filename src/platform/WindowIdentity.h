@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace ledra
+{
+
 /** Names a top-level window to the desktop the way its launcher does; call it
     after the window's peer is made for the last time and before it is shown.
     On X11: the class "ledra" in WM_CLASS, which docks match against the
@@ -12,3 +15,5 @@
     Everywhere: the icon, where the window system takes one from the
     program (X11's _NET_WM_ICON; a Windows window already has the .exe's). */
 void identifyWindow (juce::Component& window, const juce::Image& icon);
+
+} // namespace ledra

@@ -7,6 +7,9 @@
 #include <cstdint>
 #endif
 
+namespace ledra
+{
+
 WindowTick::WindowTick (std::function<void()> callback)
     : onTick (std::move (callback))
 {
@@ -68,8 +71,7 @@ bool WindowTick::startDescriptor ([[maybe_unused]] int newPeriodMs)
     }
 
     juce::LinuxEventLoop::registerFdCallback (descriptor,
-                                              [this] (int fd)
-                                              {
+                                              [this] (int fd) {
                                                   // However many periods passed, one tick.
                                                   std::uint64_t expiries = 0;
 
@@ -81,3 +83,5 @@ bool WindowTick::startDescriptor ([[maybe_unused]] int newPeriodMs)
     return false;
 #endif
 }
+
+} // namespace ledra

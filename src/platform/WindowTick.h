@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace ledra
+{
+
 /** A steady tick on the message thread, for the window's device clock.
 
     On Linux it is a timer descriptor the message loop watches: through
@@ -43,3 +46,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (WindowTick)
 };
+
+} // namespace ledra

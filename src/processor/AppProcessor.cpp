@@ -1,5 +1,6 @@
 #include "processor/AppProcessor.h"
 
+#include "platform/ProductName.h"
 #include "platform/StoredText.h"
 #include "processor/ParameterIds.h"
 #include "processor/Peak.h"
@@ -93,7 +94,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout AppProcessor::createParamete
         pid (ParameterIds::mode), "Mode", juce::StringArray {"Audio Meter", "DAW Meter"}, 0));
     layout.add (std::make_unique<juce::AudioParameterChoice> (
         pid (ParameterIds::meterStyle), "Meter Style",
-        juce::StringArray {"Left", "Center", "Right", "Wide", "Butterfly"}, 1));
+        juce::StringArray (meterStyleNames.data(), (int) meterStyleNames.size()), centerStyle));
     layout.add (std::make_unique<juce::AudioParameterBool> (pid (ParameterIds::monoSum), "Mono Sum", false));
     layout.add (std::make_unique<juce::AudioParameterChoice> (
         pid (ParameterIds::orientation), "Orientation",
@@ -108,7 +109,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout AppProcessor::createParamete
 
 const juce::String AppProcessor::getName() const
 {
-    return "Ledra: Launchpad Mini MK3";
+    return product::title;
 }
 
 juce::AudioProcessorEditor* AppProcessor::createEditor()
@@ -219,7 +220,7 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (mcuActive.load())
+    if (dawActive.load())
     {
         buffer.clear();
         midiMessages.clear();
@@ -342,28 +343,49 @@ void AppProcessor::drawFrame (int channelCount, bool mono)
         drawn = picture;
     }
 
-    audioFrame.clear();
     renderAudioStyle (cachedStyle, channelCount, mono);
     appendFrameToOutbox();
 }
 
 void AppProcessor::renderAudioStyle (int style, int channelCount, bool mono) noexcept
 {
-    if (style == butterflyStyle)
-    {
-        trail.render (butterflyScratch.data(), meter.columns(), meter.orientation.load(), mono);
-        audioFrame.pads = butterflyScratch;
-        return;
-    }
+    drawAudioStyle (audioFrame.pads.data(), style, meter.columns(), trail, channelCount, mono, meter.orientation.load());
+}
 
-    // A mono input leaves the second channel's columns dark.
-    for (int position = 0; position < gridSize; ++position)
-    {
-        const int channel = styleChannelAt (style, position);
+std::array<PadCode, gridCells> AppProcessor::uprightPicture() const noexcept
+{
+    // Upright, and both channels whatever the mono sum: the window shows what arrives.
+    std::array<PadCode, gridCells> codes {};
+    drawAudioStyle (codes.data(), intParameter (ParameterIds::meterStyle), meter.columns(), trail, 2, false, bottomToTop);
+    return codes;
+}
 
-        if (channel >= 0 && channel < channelCount)
-            meter.putColumn (audioFrame, channel, position);
-    }
+void AppProcessor::setDawActive (bool active) noexcept
+{
+    dawActive.store (active);
+}
+
+void AppProcessor::requestFullFrame() noexcept
+{
+    fullFrameRequested.store (true);
+}
+
+void AppProcessor::takeAudioMessages (std::vector<PendingMidiMessage>& messages)
+{
+    const std::lock_guard<std::mutex> lock (audioOutboxLock);
+    audioOutbox.swap (messages);
+}
+
+size_t AppProcessor::waitingAudioMessages() const
+{
+    const std::lock_guard<std::mutex> lock (audioOutboxLock);
+    return audioOutbox.size();
+}
+
+size_t AppProcessor::outboxCapacity() const
+{
+    const std::lock_guard<std::mutex> lock (audioOutboxLock);
+    return audioOutbox.capacity();
 }
 
 } // namespace ledra

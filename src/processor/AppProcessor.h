@@ -4,6 +4,7 @@
 #include "grid/LedFrame.h"
 #include "grid/PendingMidiMessage.h"
 #include "processor/LevelMeter.h"
+#include "processor/MeterSource.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,14 +19,12 @@ namespace ledra
 {
 
 /** The program's audio processor: holds the user's settings as parameters,
-    measures the audio input and encodes the audio picture for the Launchpad,
-    and is where the window, the editor and the audio thread meet. */
-class AppProcessor : public juce::AudioProcessor
+    measures the audio input and encodes the audio picture for the Launchpad
+    on the audio thread, and publishes it for the device engine. */
+class AppProcessor : public juce::AudioProcessor,
+                     public MeterSource
 {
 public:
-    /** Frames the outbox holds before the backlog is dropped for a full frame. */
-    static constexpr size_t outboxBound = 16;
-
     AppProcessor();
     ~AppProcessor() override;
 
@@ -58,11 +57,35 @@ public:
     /** Copies the parameters into the meter and the caches. */
     void refreshParameters() noexcept;
 
-    /** Draws the audio picture of a style into audioFrame (cleared by the caller). */
-    void renderAudioStyle (int style, int channelCount, bool mono) noexcept;
+    /** The musician's settings, for the window's controls and the state. */
+    juce::AudioProcessorValueTreeState& parameterState() noexcept { return parameters; }
 
-    /** A parameter's raw value truncated to an integer (choices), or 0 if missing. */
-    int intParameter (const char* id) const noexcept;
+    // What the device engine drives (message thread).
+    int intParameter (const char* id) const noexcept override;
+    void setDawActive (bool active) noexcept override;
+    void requestFullFrame() noexcept override;
+    void takeAudioMessages (std::vector<PendingMidiMessage>& messages) override;
+
+    /** The audio picture upright, both channels as they arrive, for the
+        window's preview: the same drawing as the Launchpad's. */
+    std::array<PadCode, gridCells> uprightPicture() const noexcept;
+
+    /** The level meter, as the audio thread last published it. */
+    const LevelMeter& levelMeter() const noexcept { return meter; }
+
+    /** The picture the audio thread last drew for the Launchpad, turned. */
+    const LedFrame& audioPicture() const noexcept { return audioFrame; }
+
+    bool isDawActive() const noexcept { return dawActive.load(); }
+    bool isFullFrameRequested() const noexcept { return fullFrameRequested.load(); }
+
+    /** Messages waiting for the engine, and the room the outbox has. */
+    size_t waitingAudioMessages() const;
+    size_t outboxCapacity() const;
+
+private:
+    /** Draws the audio picture of a style into audioFrame. */
+    void renderAudioStyle (int style, int channelCount, bool mono) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
     LevelMeter meter;
@@ -73,15 +96,14 @@ public:
     float cachedBoostDb = -1.0f;
     float cachedSensitivity = -1.0f;
 
-    std::atomic<bool> mcuActive {false};
+    // The audio thread reads these; the engine sets them.
+    std::atomic<bool> dawActive {false};
     std::atomic<bool> fullFrameRequested {false};
 
-    std::mutex audioOutboxLock;
+    // The one lock of the audio thread: the engine swaps the outbox out under it.
+    mutable std::mutex audioOutboxLock;
     std::vector<PendingMidiMessage> audioOutbox;
 
-    std::array<PadCode, gridCells> dawPreview {};
-
-private:
     std::atomic<float>* modeValue = nullptr;
     std::atomic<float>* styleValue = nullptr;
     std::atomic<float>* monoValue = nullptr;
@@ -99,7 +121,6 @@ private:
         float remaining = 1.0f;
     };
     ReleaseFactor releaseFor;
-    std::array<PadCode, gridCells> butterflyScratch {};
 
     void appendFrameToOutbox();
     void drawFrame (int channelCount, bool mono);

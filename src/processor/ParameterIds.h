@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/AudioStyles.h"
+
 namespace ledra::ParameterIds
 {
 
@@ -21,34 +23,5 @@ enum MeterMode
     audioMode = 0,
     dawMode = 1
 };
-
-/** Values of the meterStyle parameter. */
-enum MeterStyle
-{
-    leftStyle = 0,
-    centerStyle = 1,
-    rightStyle = 2,
-    wideStyle = 3,
-    butterflyStyle = 4
-};
-
-/** The channel (0 or 1) a bar style shows at a column position 0..7, or -1
-    where it shows none. The butterfly has no fixed columns: -1 throughout. */
-constexpr int styleChannelAt (int style, int position) noexcept
-{
-    switch (style)
-    {
-        case leftStyle:
-            return position == 0 || position == 1 ? position : -1;
-        case centerStyle:
-            return position == 3 || position == 4 ? position - 3 : -1;
-        case rightStyle:
-            return position == 6 || position == 7 ? position - 6 : -1;
-        case wideStyle:
-            return position >= 0 && position < 8 ? position / 4 : -1;
-        default:
-            return -1;
-    }
-}
 
 } // namespace ledra

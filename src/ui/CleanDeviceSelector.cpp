@@ -1,5 +1,8 @@
 #include "ui/CleanDeviceSelector.h"
 
+namespace ledra
+{
+
 CleanDeviceSelector::CleanDeviceSelector (juce::AudioDeviceManager& manager)
     : juce::AudioDeviceSelectorComponent (manager,
                                           0,     // minimum input channels
@@ -12,3 +15,5 @@ CleanDeviceSelector::CleanDeviceSelector (juce::AudioDeviceManager& manager)
                                           false) // advanced options shown, not behind a button
 {
 }
+
+} // namespace ledra

@@ -2,6 +2,9 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+namespace ledra
+{
+
 /** JUCE's device selector trimmed to what the audio meter reads: the device
     type (when there is a choice), the device, up to two input channels as a
     stereo pair, sample rate and buffer size. No outputs, no MIDI. */
@@ -13,3 +16,5 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CleanDeviceSelector)
 };
+
+} // namespace ledra

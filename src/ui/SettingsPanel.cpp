@@ -2,6 +2,9 @@
 
 #include "ui/PaperDialog.h"
 
+namespace ledra
+{
+
 SettingsPanel::SettingsPanel (juce::AudioDeviceManager& deviceManager)
     : selector (deviceManager)
 {
@@ -39,3 +42,5 @@ void SettingsPanel::resized()
 {
     selector.setBounds (14, 37, juce::jmax (0, getWidth() - 28), juce::jmax (0, getHeight() - 51));
 }
+
+} // namespace ledra

@@ -4,6 +4,9 @@
 #include "ui/LookAndFeel_Quillon.h"
 #include "ui/RepaintsWithoutVBlank.h"
 
+namespace ledra
+{
+
 /** The audio settings page: an "AUDIO SETTINGS" caption over a rule, and the
     trimmed device selector below, all in the program's look. Every change
     applies to the device manager at once. */
@@ -29,3 +32,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPanel)
 };
+
+} // namespace ledra

@@ -3,6 +3,8 @@
 // crash or a power cut at that moment would leave.
 #include "WindowFixture.h"
 
+using namespace ledra;
+
 namespace
 {
 const juce::String launchpadName = "Launchpad Mini MK3 LPMiniMK3 MIDI";
@@ -28,7 +30,7 @@ float storedParameter (const char* id)
 
     ledra::AppProcessor fresh;
     fresh.setStateInformation (state.getData(), (int) state.getSize());
-    return fresh.parameters.getRawParameterValue (id)->load();
+    return fresh.parameterState().getRawParameterValue (id)->load();
 }
 } // namespace
 

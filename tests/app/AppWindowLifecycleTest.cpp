@@ -2,6 +2,8 @@
 #include "editor/AppEditor.h"
 #include "platform/SettingsFiles.h"
 
+using namespace ledra;
+
 using AppWindowLifecycle = WindowFixture;
 
 TEST_F (AppWindowLifecycle, StartsWithoutSettingsAndSizesToTheEditor)

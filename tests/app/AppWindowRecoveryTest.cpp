@@ -6,6 +6,8 @@
 
 #include <tuple>
 
+using namespace ledra;
+
 namespace
 {
 const juce::String launchpadName = juce::String::fromUTF8 ("Launchpad Mini MK3 \xe2\x80\x94 B\xc3\xbchne");
@@ -158,7 +160,7 @@ TEST_P (AppWindowRecoveryEverywhere, ReplugBringsThePictureBackWithinASecond)
     tickThroughListCheck();
     EXPECT_EQ (countLines ("Launchpad lost: " + launchpadName), 1);
     EXPECT_EQ (controls().launchpad().getState(), LaunchpadPresence::State::lost);
-    expectNothingSentFor (2 * AppWindow::ratePeriodTicks);
+    expectNothingSentFor (2 * DeviceEngine::ratePeriodTicks);
 
     const auto identifier = world.replug ("lp-1");
     ASSERT_EQ (launchpad->mode(), sim::Launchpad::Mode::live);
@@ -270,7 +272,7 @@ TEST_F (AppWindowRecovery, ChoicesAndTheLaunchpadComeBackAfterARestart)
     restartProgram();
 
     for (const auto& c : choices)
-        EXPECT_EQ (processor().parameters.getRawParameterValue (c.id)->load(), c.value) << c.id;
+        EXPECT_EQ (processor().parameterState().getRawParameterValue (c.id)->load(), c.value) << c.id;
 
     EXPECT_EQ (countLines (juce::String::fromUTF8 ("Startup: remembered Launchpad found \xe2\x86\x92 takeover (id: lp-1)")), 1);
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
@@ -282,7 +284,7 @@ TEST_F (AppWindowRecovery, ChoicesAreStoredSoonAfterTheyChange)
 {
     startWindow();
     setParameter (ledra::ParameterIds::meterStyle, 3.0f);
-    tick (AppWindow::ratePeriodTicks);
+    tick (DeviceEngine::ratePeriodTicks);
 
     // A crash once the settings file has been written loses nothing: the next run reads the style.
     const auto storedStyle = [] {

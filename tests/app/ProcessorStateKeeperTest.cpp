@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ledra;
+
 namespace
 {
 /** Another value the parameter can take: one step of its range away. */

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+using namespace ledra;
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -32,7 +34,7 @@ int main (int argc, char** argv)
     }
 
     ledra::AppProcessor processor;
-    auto* modeParameter = processor.parameters.getParameter (ledra::ParameterIds::mode);
+    auto* modeParameter = processor.parameterState().getParameter (ledra::ParameterIds::mode);
     modeParameter->setValueNotifyingHost (modeParameter->convertTo0to1 (mode == "daw" ? 1.0f : 0.0f));
     juce::MemoryBlock state;
     processor.getStateInformation (state);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace ledra;
+
 namespace
 {
 const juce::String launchpadName = "Launchpad Mini MK3 LPMiniMK3 MIDI Out";

@@ -5,6 +5,8 @@
 #include "WindowFixture.h"
 #include "grid/LaunchpadProtocol.h"
 
+using namespace ledra;
+
 namespace
 {
 using testmsg::countEqual;

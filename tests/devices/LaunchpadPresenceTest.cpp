@@ -6,6 +6,8 @@
 #include "grid/LaunchpadProtocol.h"
 #include "midi/StoredDefaultOutput.h"
 
+using namespace ledra;
+
 namespace
 {
 const juce::String launchpadName = "Launchpad Mini MK3 LPMiniMK3 MIDI Out";

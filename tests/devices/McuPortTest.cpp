@@ -7,6 +7,8 @@
 
 #include <thread>
 
+using namespace ledra;
+
 namespace
 {
 const juce::String portName = "LoopBe Internal MIDI";

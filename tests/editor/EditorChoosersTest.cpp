@@ -2,6 +2,8 @@
 #include "platform/SettingsFiles.h"
 #include "ui/SettingsPanel.h"
 
+using namespace ledra;
+
 class EditorChoosers : public EditorFixture
 {
 protected:
@@ -155,7 +157,7 @@ TEST_F (EditorChoosers, ControlsActOnTheParameters)
     EXPECT_EQ (processor().intParameter (ledra::ParameterIds::meterStyle), 4);
 
     probe->boostKnob().setValue (12.5, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor().parameters.getRawParameterValue (ledra::ParameterIds::boostDb)->load(), 12.5f);
+    EXPECT_FLOAT_EQ (processor().parameterState().getRawParameterValue (ledra::ParameterIds::boostDb)->load(), 12.5f);
 
     probe->monoButton().triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

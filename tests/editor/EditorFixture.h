@@ -51,7 +51,7 @@ protected:
     /** Finds the window's editor and stops its timer: the test ticks it. */
     void attachToEditor()
     {
-        auto* content = dynamic_cast<AppWindow::ContentComponent*> (window->getContentComponent());
+        auto* content = dynamic_cast<ledra::AppWindow::ContentComponent*> (window->getContentComponent());
         ASSERT_NE (content, nullptr);
         editor = dynamic_cast<ledra::AppEditor*> (content->getEditor());
         ASSERT_NE (editor, nullptr);
@@ -68,6 +68,38 @@ protected:
     juce::MouseEvent mouseAt (float x, float y) { return uitest::mouseAt (*editor, {x, y}); }
 
     void clickAt (float x, float y) { editor->mouseUp (mouseAt (x, y)); }
+
+    /** Audio arrives: one block at these levels on the two inputs, as the
+        audio thread gives it. A level above the meter's sets it at once. */
+    void feedLevels (float left, float right)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < 512; ++i)
+        {
+            buffer.setSample (0, i, left);
+            buffer.setSample (1, i, right);
+        }
+
+        processor().processBlock (buffer, midi);
+    }
+
+    /** Silence until the meter has fallen all the way to nothing. */
+    void feedSilenceUntilDark()
+    {
+        for (int block = 0; block < 20000 && processor().levelMeter().channels[0].level.load() + processor().levelMeter().channels[1].level.load() > 0.0f; ++block)
+            feedLevels (0.0f, 0.0f);
+    }
+
+    /** The DAW sends these messages on its port, and the window draws them. */
+    void dawSends (sim::InputDevice& port, std::initializer_list<std::initializer_list<int>> messages)
+    {
+        for (const auto& m : messages)
+            ASSERT_TRUE (port.send (m));
+
+        tick();
+    }
 
     ledra::AppEditor* editor = nullptr;
     std::unique_ptr<ledra::AppEditorProbe> probe;

@@ -1,6 +1,8 @@
 #include "EditorFixture.h"
 #include "ui/Palette.h"
 
+using namespace ledra;
+
 using ledra::Palette::accent;
 using ledra::Palette::paper;
 using ledra::Palette::rule;
@@ -110,12 +112,9 @@ TEST_F (EditorLayout, HeaderAndDivider)
 
     // The title: a green mark and the name in ink, centred over the column.
     const juce::Rectangle<int> header (0, 0, 192, 36);
-    const auto isGreen = [] (juce::Colour p)
-    { return p.getGreen() > p.getRed() + 40; };
-    const auto isInk = [] (juce::Colour p)
-    { return p.getPerceivedBrightness() < 0.3f; };
-    const auto isMark = [] (juce::Colour p)
-    { return p != paper; };
+    const auto isGreen = [] (juce::Colour p) { return p.getGreen() > p.getRed() + 40; };
+    const auto isInk = [] (juce::Colour p) { return p.getPerceivedBrightness() < 0.3f; };
+    const auto isMark = [] (juce::Colour p) { return p != paper; };
     EXPECT_GT (uitest::countPixels (image, header, isGreen), 10);
     EXPECT_GT (uitest::countPixels (image, header, isInk), 30);
     const auto title = uitest::pixelBounds (image, header, isMark);
@@ -127,8 +126,7 @@ TEST_F (EditorLayout, HeaderAndDivider)
 // Medium or Regular faces.
 TEST_F (EditorLayout, SectionLabelsAreDrawnAtTheWeightTheyAreGiven)
 {
-    const auto inkOf = [] (const juce::Image& image, juce::Rectangle<int> area)
-    {
+    const auto inkOf = [] (const juce::Image& image, juce::Rectangle<int> area) {
         double ink = 0.0;
 
         for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -138,12 +136,10 @@ TEST_F (EditorLayout, SectionLabelsAreDrawnAtTheWeightTheyAreGiven)
         return ink;
     };
 
-    const auto inkInFace = [&inkOf] (const char* resource, const juce::String& text, juce::Rectangle<int> area)
-    {
+    const auto inkInFace = [&inkOf] (const char* resource, const juce::String& text, juce::Rectangle<int> area) {
         const auto bytes = ledra::findResource (resource);
         const auto face = juce::Typeface::createSystemTypefaceFor (bytes.data, bytes.size);
-        const auto image = uitest::draw (area.getWidth(), area.getHeight(), [&] (juce::Graphics& g)
-                                         {
+        const auto image = uitest::draw (area.getWidth(), area.getHeight(), [&] (juce::Graphics& g) {
                                              g.setFont (juce::Font (face).withHeight (12.0f).withExtraKerningFactor (0.1f));
                                              g.setColour (accent);
                                              g.drawText (text, area.withZeroOrigin().reduced (5, 1), juce::Justification::centred, false); });

@@ -2,6 +2,8 @@
 #include "editor/WarningsSection.h"
 #include "ui/Palette.h"
 
+using namespace ledra;
+
 using EditorMode = EditorFixture;
 
 TEST_F (EditorMode, ClickingMcuMeterSwitchesWithinOneTick)
@@ -27,10 +29,8 @@ TEST_F (EditorMode, ClickingMcuMeterSwitchesWithinOneTick)
     // The section: the heading near its top, the link in blue, keywords in green.
     const auto image = snapshot();
     const juce::Rectangle<int> section (14, 159, 164, 272);
-    const auto isBlue = [] (juce::Colour p)
-    { return p.getBlue() > 200 && p.getRed() < 120; };
-    const auto isGreen = [] (juce::Colour p)
-    { return p.getGreen() > p.getRed() + 40 && p.getGreen() > p.getBlue() + 20; };
+    const auto isBlue = [] (juce::Colour p) { return p.getBlue() > 200 && p.getRed() < 120; };
+    const auto isGreen = [] (juce::Colour p) { return p.getGreen() > p.getRed() + 40 && p.getGreen() > p.getBlue() + 20; };
     EXPECT_GT (uitest::countPixels (image, section, isBlue), 20);
     EXPECT_GT (uitest::countPixels (image, section, isGreen), 50);
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+using namespace ledra;
+
 namespace
 {
 const auto geometry = ledra::PreviewGeometry::forEditor (640, 445);
@@ -99,18 +101,18 @@ TEST_F (EditorRepaint, EachChangeRepaintsItsOwnAreaAndMatchesAWholePaint)
     const auto knobArea = [this] { return probe->boostKnob().getBounds(); };
 
     const std::vector<Step> steps {
-        {"one pad of the DAW picture", [this] { processor().dawPreview[3 * 8 + 5] = 0x7F; },
-         pad (3, 5)},
+        {"one pad of the DAW picture", [this] { dawSends (*port.input, {{0x90, 0x05, 0x7F}}); }, // strip 6 armed
+         pad (7, 5)},
         {"a pad at the grid's corner goes dark", [this] {
-             processor().dawPreview[0] = 0x1F;
+             dawSends (*port.input, {{0x90, 0x00, 0x7F}}); // strip 1 armed
              probe->tick();
-             processor().dawPreview[0] = 0;
+             dawSends (*port.input, {{0x90, 0x00, 0x00}}); // and disarmed
          },
-         pad (0, 0)},
+         pad (7, 0)},
         {"the DAW's port falls quiet", [this] { nowMs = nowMs + 3000.0; }, statusArea},
         {"the orientation", [this] { setParameter (ledra::ParameterIds::orientation, 2.0f); }, geometry.area},
-        {"the mode", [this] { setMode (ledra::audioMode); }, whole},
-        {"the left channel's level", [this] { processor().meter.channels[0].level = 1.0f; }, pad (0, 3).getUnion (pad (7, 3)).getUnion (statusArea)},
+        {"the mode", [this] { setMode (ledra::audioMode); tick(); }, whole},
+        {"the left channel's level", [this] { feedLevels (1.0f, 0.0f); }, pad (0, 3).getUnion (pad (7, 3)).getUnion (statusArea)},
         {"the boost", [this] { probe->boostKnob().setValue (12.0, juce::sendNotificationSync); }, knobArea()},
         {"the style", [this] { setParameter (ledra::ParameterIds::meterStyle, 3.0f); }, whole},
     };
@@ -118,10 +120,14 @@ TEST_F (EditorRepaint, EachChangeRepaintsItsOwnAreaAndMatchesAWholePaint)
     for (const float scale : {1.0f, 2.0f})
     {
         SCOPED_TRACE ("scale " + juce::String (scale));
-        ASSERT_TRUE (port.input->send ({0xB0, 0x7F, 0x00})); // heard: the port is not quiet
+        // The audio meter falls dark (the audio thread meters in Audio mode only).
+        setMode (ledra::audioMode);
+        tick();
+        feedSilenceUntilDark();
         setMode (ledra::dawMode);
-        processor().dawPreview.fill (0);
-        processor().meter.channels[0].level = 0.0f;
+        tick();
+        ASSERT_TRUE (port.input->send ({0xB0, 0x7F, 0x00}));              // heard: the port is not quiet
+        dawSends (*port.input, {{0x90, 0x05, 0x00}, {0x90, 0x00, 0x00}}); // no strip armed
         probe->boostKnob().setValue (0.0, juce::sendNotificationSync);
         setParameter (ledra::ParameterIds::meterStyle, 1.0f);
         setParameter (ledra::ParameterIds::orientation, 0.0f);
@@ -153,8 +159,11 @@ TEST_F (EditorRepaint, EveryPieceIsDrawnAtTheDisplayScale)
 {
     startInMode (ledra::dawMode);
 
-    for (int i = 0; i < 64; ++i)
-        processor().dawPreview[(size_t) i] = (ledra::PadCode) ((i % 11 + 1) << 4 | (i % 16));
+    // Every level the meters show, a clip pad and an arm pad.
+    for (int strip = 0; strip < 7; ++strip)
+        dawSends (*port.input, {{0xD0, strip << 4 | (strip * 2 + 1)}});
+
+    dawSends (*port.input, {{0xD0, 0x0E}, {0x90, 0x07, 0x7F}});
 
     const ledra::LookAndFeel_Quillon laf;
 
@@ -176,7 +185,7 @@ TEST_F (EditorRepaint, EveryPieceIsDrawnAtTheDisplayScale)
                 EXPECT_EQ (firstDifference (screen, alone, scaled (probe->warningsArea(), scale)), "") << "warnings";
             }
 
-            const auto codes = mode == ledra::dawMode ? processor().dawPreview : std::array<ledra::PadCode, ledra::gridCells> {};
+            const auto codes = mode == ledra::dawMode ? window->getEngine().dawPicture() : std::array<ledra::PadCode, ledra::gridCells> {};
             const auto preview = drawnAlone (scale, [&] (juce::Graphics& g) { ledra::paintGridPreview (g, geometry, 0, codes); });
             const auto previewArea = geometry.area.withBottom (probe->statusLine().getY());
             EXPECT_EQ (firstDifference (screen, preview, scaled (previewArea, scale)), "") << "preview";

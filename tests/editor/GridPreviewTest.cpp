@@ -1,6 +1,8 @@
 #include "editor/GridPreview.h"
 #include "EditorFixture.h"
 
+using namespace ledra;
+
 using ledra::padColour;
 
 TEST (GridPreview, PadColoursUseTheBrightnessCurve)
@@ -41,8 +43,7 @@ TEST (GridPreview, GeometryAtTheFixedSize)
 /** Colours equal up to rounding in the renderer. */
 ::testing::AssertionResult closeColours (juce::Colour actual, juce::Colour expected)
 {
-    const auto near = [] (juce::uint8 a, juce::uint8 b)
-    { return std::abs ((int) a - (int) b) <= 2; };
+    const auto near = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= 2; };
 
     if (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue()) && actual.getAlpha() == expected.getAlpha())
         return ::testing::AssertionSuccess();
@@ -62,12 +63,16 @@ protected:
 
 TEST_F (Preview, DawModeShowsTheDawPictureWhateverTheStyle)
 {
+    auto port = world.addVirtualPort ("DAW Port");
+    rememberPortName ("DAW Port");
     startEditor();
     setMode (ledra::dawMode);
     setParameter (ledra::ParameterIds::meterStyle, 4.0f);
-    processor().dawPreview.fill (0);
-    processor().dawPreview[7 * 8 + 2] = 0x7F;
-    processor().dawPreview[0 * 8 + 5] = 0x1F;
+    tick();
+
+    // Strip 3 at its lowest level: its bottom pad green. Strip 6 at the top
+    // with its clip indication: its top pad red.
+    dawSends (*port.input, {{0xD0, 0x21}, {0xD0, 0x5D}, {0xD0, 0x5E}});
     probe->tick();
 
     const auto image = snapshot();
@@ -81,8 +86,7 @@ TEST_F (Preview, WideShowsTwoIdenticalGroupsUpright)
     startEditor();
     setParameter (ledra::ParameterIds::meterStyle, 3.0f);
     setParameter (ledra::ParameterIds::orientation, 1.0f); // ignored by the preview
-    processor().meter.channels[0].level = 1.0f;            // six pads
-    processor().meter.channels[1].level = 0.2512f;         // three pads
+    feedLevels (1.0f, 0.2512f);                            // six pads and three
     probe->tick();
 
     const auto image = snapshot();

@@ -6,6 +6,8 @@
 #include "RepaintRecorder.h"
 #include "editor/DeviceStatus.h"
 
+using namespace ledra;
+
 namespace
 {
 const juce::String dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
@@ -218,6 +220,7 @@ public:
     const McuPort& mcuPort() const override { return port; }
     juce::String mcuPortName() const override { return {}; }
     void chooseMcuPort (const juce::String&) override {}
+    std::array<ledra::PadCode, ledra::gridCells> dawPicture() const override { return {}; }
     juce::AudioIODevice* audioDevice() const override { return manager != nullptr ? manager->getCurrentAudioDevice() : nullptr; }
     void openAudioSettings() override {}
 
@@ -234,7 +237,6 @@ private:
 
 TEST (DeviceStatus, AudioFromTheDeviceAndTheMeter)
 {
-    ledra::AppProcessor processor;
     AudioDeviceOnly controls;
     uitest::FakeDeviceManager devices ({{"Fake", true}});
     ASSERT_TRUE (devices.start().isEmpty());
@@ -264,7 +266,16 @@ TEST (DeviceStatus, AudioFromTheDeviceAndTheMeter)
         else if (! c.running && c.device)
             devices.closeAudioDevice();
 
-        processor.meter.channels[0].level = c.level;
+        // A fresh meter takes the first block's level as it is.
+        ledra::AppProcessor processor;
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        buffer.clear();
+
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (0, i, c.level);
+
+        processor.processBlock (buffer, midi);
         const auto status = ledra::DeviceStatus::of (processor, controls);
         EXPECT_FALSE (status.inDawMode);
         EXPECT_EQ (status.audio, c.expected);

@@ -2,13 +2,15 @@
 // (a length byte, then that many bytes) and each goes through the ring and
 // the decoder, with the DAW picture drawn now and then. Whatever arrives,
 // the decoded state stays within its ranges and the picture stays valid.
-#include "platform/MidiRing.h"
 #include "grid/LedFrame.h"
 #include "grid/McuMeterState.h"
+#include "platform/MidiRing.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+
+using namespace ledra;
 
 namespace
 {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace ledra;
+
 namespace
 {
 void check (bool condition)

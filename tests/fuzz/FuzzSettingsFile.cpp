@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+using namespace ledra;
+
 namespace
 {
 void check (bool condition)
@@ -23,8 +25,7 @@ void check (bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static const bool homeSet = []
-    {
+    static const bool homeSet = [] {
         const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                               .getChildFile ("ledra-fuzz-home-" + juce::String ((int) getpid()));
         home.createDirectory();

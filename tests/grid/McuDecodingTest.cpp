@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+using namespace ledra;
+
 using ledra::McuMeterState;
 
 namespace

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace ledra;
+
 namespace
 {
 juce::String recordingPath;

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <thread>
 
+using namespace ledra;
+
 namespace
 {
 using Bytes = std::vector<juce::uint8>;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace ledra;
+
 namespace
 {
 bool holds (const std::vector<jacktest::RegistrySlot>& slots, const std::string& serverName)

@@ -111,7 +111,7 @@ private:
         std::atomic<jack_port_t*> port {nullptr};
         bool input = false;
         std::string name;
-        MessageRing ring {1 << 16}; // inputs: what arrived; outputs: what to send
+        ledra::MessageRing ring {1 << 16}; // inputs: what arrived; outputs: what to send
         std::atomic<int> unsendable {0};
         int connectedCycles = 0; // process thread only
     };

@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <mutex>
 
+using namespace ledra;
+
 namespace
 {
 using Bytes = std::vector<std::uint8_t>;

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <functional>
 
+using namespace ledra;
+
 TEST (JuceMidiDevices, ThreadedInputsReceiveAfterAnySequenceOfClosesAndOpens)
 {
     struct Step

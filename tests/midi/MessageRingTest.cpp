@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+using namespace ledra;
+
 TEST (MessageRing, KeepsWholeMessagesInOrderAcrossTheWrap)
 {
     MessageRing ring (64); // small: the messages wrap around its end

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ledra;
+
 TEST (MidiPortNames, WhatStaysWhenTheDeviceMovesToAnotherSocket)
 {
     struct Case

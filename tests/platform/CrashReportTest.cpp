@@ -16,6 +16,8 @@
 #include <csignal>
 #endif
 
+using namespace ledra;
+
 namespace
 {
 char reportStorage[96 * 1024];
@@ -65,7 +67,9 @@ void reportAndLeave (int signal, siginfo_t* info, void* context)
 
 void reportFromHere()
 {
-    struct sigaction action {}, previous {};
+    struct sigaction action
+    {
+    }, previous {};
     action.sa_sigaction = reportAndLeave;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset (&action.sa_mask);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <thread>
 
+using namespace ledra;
+
 namespace
 {
 juce::File freshLogFile()
@@ -178,8 +180,7 @@ TEST (Log, ThreadedTrimmingWhileWritingKeepsEveryLineWhole)
     const auto payload = juce::String::repeatedString ("abcdefghij", 20);
     std::atomic<bool> done {false};
 
-    std::thread writer ([&]
-                        {
+    std::thread writer ([&] {
         for (int i = 0; i < 4000; ++i)
             logLine ("entry " + payload + " " + juce::String (i));
 

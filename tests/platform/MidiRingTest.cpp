@@ -6,6 +6,8 @@
 
 #include <memory>
 
+using namespace ledra;
+
 TEST (MidiRing, EmptyRing)
 {
     auto ring = std::make_unique<MidiRing>();

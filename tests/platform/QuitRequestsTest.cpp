@@ -7,6 +7,8 @@
 #if JUCE_LINUX
 #include <csignal>
 
+using namespace ledra;
+
 // What the system sends when it wants the program gone (a logout, a shutdown
 // of the computer, kill, Ctrl-C) comes to the message thread, named, once each.
 TEST (QuitRequests, SignalsComeToTheMessageThreadByName)

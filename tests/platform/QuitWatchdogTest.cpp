@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
+using namespace ledra;
+
 #if GTEST_HAS_DEATH_TEST
 namespace
 {

@@ -1,6 +1,6 @@
-#include "platform/SettingsFiles.h"
 #include "TestEnvironment.h"
 #include "platform/Log.h"
+#include "platform/SettingsFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <sys/resource.h>
 #endif
+
+using namespace ledra;
 
 namespace
 {
@@ -81,29 +83,30 @@ TEST_F (SettingsWriterTest, AFailedWriteIsLoggedOncePerCauseAndTriedAgain)
     const auto file = settingsFileOptions (".mcu").getDefaultFile();
     const auto folder = file.getParentDirectory();
 
-    std::vector<Cause> causes {
+    std::vector<Cause> causes
+    {
         {"a folder where the file should be",
          [=] { file.createDirectory(); },
          [=] { file.deleteRecursively(); },
          [=] { return "\"" + file.getFullPathName() + "\" is a folder"; }},
-        {"a file where the folder should be",
-         [=] { folder.deleteRecursively(); folder.replaceWithText ("not a folder"); },
-         [=] { folder.deleteFile(); folder.createDirectory(); },
-         [=] { return "\"" + folder.getFullPathName() + "\" is a file, not a folder"; }},
+            {"a file where the folder should be",
+             [=] { folder.deleteRecursively(); folder.replaceWithText ("not a folder"); },
+             [=] { folder.deleteFile(); folder.createDirectory(); },
+             [=] { return "\"" + folder.getFullPathName() + "\" is a file, not a folder"; }},
 #if JUCE_LINUX
-        // Room for a line of log but not for the file: the system refuses
-        // the write past the limit (setrlimit(2): EFBIG).
-        {"no room for the file",
-         [] {
-             std::signal (SIGXFSZ, SIG_IGN);
-             const rlimit small {32768, RLIM_INFINITY};
-             setrlimit (RLIMIT_FSIZE, &small);
-         },
-         [] {
-             const rlimit none {RLIM_INFINITY, RLIM_INFINITY};
-             setrlimit (RLIMIT_FSIZE, &none);
-         },
-         [] { return juce::String (std::strerror (EFBIG)); }},
+            // Room for a line of log but not for the file: the system refuses
+            // the write past the limit (setrlimit(2): EFBIG).
+            {"no room for the file",
+             [] {
+                 std::signal (SIGXFSZ, SIG_IGN);
+                 const rlimit small {32768, RLIM_INFINITY};
+                 setrlimit (RLIMIT_FSIZE, &small);
+             },
+             [] {
+                 const rlimit none {RLIM_INFINITY, RLIM_INFINITY};
+                 setrlimit (RLIMIT_FSIZE, &none);
+             },
+             [] { return juce::String (std::strerror (EFBIG)); }},
 #endif
     };
 

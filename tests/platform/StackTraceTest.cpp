@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdlib>
 
+using namespace ledra;
+
 // External linkage and kept out of line, with work after the call so it is
 // not a tail call: a frame of its own.
 [[gnu::noinline]] juce::String stackSeenFromANamedFunction()

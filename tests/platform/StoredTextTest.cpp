@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace ledra;
+
 TEST (StoredText, OnlyCleanUtf8WithTrailingNulsIsStorable)
 {
     struct Case

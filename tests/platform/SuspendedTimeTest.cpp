@@ -5,6 +5,8 @@
 #if defined(__linux__)
 #include <time.h>
 
+using namespace ledra;
+
 namespace
 {
 double readMs (clockid_t clock)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ledra;
+
 // The log's OS line: what a bug report needs, the pieces the platform gave, in order.
 TEST (SystemDescription, NamesTheSystemDistributionKernelAndDevice)
 {

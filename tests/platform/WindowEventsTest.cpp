@@ -10,6 +10,8 @@
 #include <poll.h>
 #endif
 
+using namespace ledra;
+
 namespace
 {
 struct ClosableWindow : juce::Component

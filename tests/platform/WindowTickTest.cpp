@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ledra;
+
 namespace
 {
 void dispatchUntil (const std::function<bool()>& done)
@@ -16,19 +18,17 @@ TEST (WindowTick, TicksOnTheMessageThreadUntilStopped)
 {
     int ticks = 0;
     bool allOnMessageThread = true;
-    WindowTick tick {[&]
-                     {
-                         ++ticks;
-                         allOnMessageThread = allOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
-                     }};
+    WindowTick tick {[&] {
+        ++ticks;
+        allOnMessageThread = allOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+    }};
 
     EXPECT_FALSE (tick.isRunning());
     tick.start (8);
     EXPECT_TRUE (tick.isRunning());
     EXPECT_EQ (tick.getPeriodMs(), 8);
 
-    dispatchUntil ([&]
-                   { return ticks >= 5; });
+    dispatchUntil ([&] { return ticks >= 5; });
     EXPECT_GE (ticks, 5);
     EXPECT_TRUE (allOnMessageThread);
 
@@ -45,20 +45,18 @@ TEST (WindowTick, AStalledMessageThreadGetsOneTickNotABurst)
 {
     int ticks = 0;
     bool stalled = false;
-    WindowTick tick {[&]
-                     {
-                         ++ticks;
+    WindowTick tick {[&] {
+        ++ticks;
 
-                         if (! stalled)
-                         {
-                             stalled = true;
-                             juce::Thread::sleep (120); // fifteen periods
-                         }
-                     }};
+        if (! stalled)
+        {
+            stalled = true;
+            juce::Thread::sleep (120); // fifteen periods
+        }
+    }};
     tick.start (8);
 
-    dispatchUntil ([&]
-                   { return stalled; });
+    dispatchUntil ([&] { return stalled; });
     ASSERT_TRUE (stalled);
 
     const int afterStall = ticks;

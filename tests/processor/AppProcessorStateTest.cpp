@@ -9,12 +9,12 @@ namespace
 {
 float raw (AppProcessor& p, const char* id)
 {
-    return p.parameters.getRawParameterValue (id)->load();
+    return p.parameterState().getRawParameterValue (id)->load();
 }
 
 void setRaw (AppProcessor& p, const char* id, float value)
 {
-    auto* parameter = p.parameters.getParameter (id);
+    auto* parameter = p.parameterState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -36,7 +36,7 @@ TEST (AppProcessorState, FreshProcessorHasTheDefaults)
     EXPECT_EQ (raw (p, ParameterIds::orientation), 0.0f);
     EXPECT_EQ (raw (p, ParameterIds::boostDb), 0.0f);
     EXPECT_EQ (raw (p, ParameterIds::sensitivity), 100.0f);
-    EXPECT_EQ (p.parameters.state.getType().toString(), "Parameters");
+    EXPECT_EQ (p.parameterState().state.getType().toString(), "Parameters");
 }
 
 TEST (AppProcessorState, ParametersAreNamedAndRangedForTheHost)
@@ -50,19 +50,19 @@ TEST (AppProcessorState, ParametersAreNamedAndRangedForTheHost)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (params[i]->getName (100), names[i]);
 
-    auto* boost = p.parameters.getParameter (ParameterIds::boostDb);
+    auto* boost = p.parameterState().getParameter (ParameterIds::boostDb);
     EXPECT_EQ (boost->getNormalisableRange().start, 0.0f);
     EXPECT_EQ (boost->getNormalisableRange().end, 48.0f);
     EXPECT_EQ (boost->getNormalisableRange().interval, 0.5f);
-    auto* bounce = p.parameters.getParameter (ParameterIds::sensitivity);
+    auto* bounce = p.parameterState().getParameter (ParameterIds::sensitivity);
     EXPECT_EQ (bounce->getNormalisableRange().start, 80.0f);
     EXPECT_EQ (bounce->getNormalisableRange().end, 175.0f);
     EXPECT_EQ (bounce->getNormalisableRange().interval, 1.0f);
 
-    auto* style = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter (ParameterIds::meterStyle));
+    auto* style = dynamic_cast<juce::AudioParameterChoice*> (p.parameterState().getParameter (ParameterIds::meterStyle));
     ASSERT_NE (style, nullptr);
     EXPECT_EQ (style->choices, juce::StringArray ({"Left", "Center", "Right", "Wide", "Butterfly"}));
-    auto* orientation = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter (ParameterIds::orientation));
+    auto* orientation = dynamic_cast<juce::AudioParameterChoice*> (p.parameterState().getParameter (ParameterIds::orientation));
     ASSERT_NE (orientation, nullptr);
     EXPECT_EQ (orientation->choices, juce::StringArray ({"Bottom to Top", "Top to Bottom", "Left to Right", "Right to Left"}));
 }

@@ -24,7 +24,7 @@ protected:
 
     static void set (AppProcessor& p, const char* id, float value)
     {
-        auto* parameter = p.parameters.getParameter (id);
+        auto* parameter = p.parameterState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
@@ -72,17 +72,18 @@ protected:
         feed (1.0f, 1.0f);
     }
 
-    size_t outboxSize()
+    size_t outboxSize() { return processor.waitingAudioMessages(); }
+
+    /** What the engine takes, as it takes it: by swapping. */
+    std::vector<PendingMidiMessage> takeOutbox()
     {
-        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
-        return processor.audioOutbox.size();
+        std::vector<PendingMidiMessage> taken;
+        taken.reserve (MeterSource::outboxBound);
+        processor.takeAudioMessages (taken);
+        return taken;
     }
 
-    void clearOutbox()
-    {
-        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
-        processor.audioOutbox.clear();
-    }
+    void clearOutbox() { takeOutbox(); }
 
     AppProcessor processor;
     float lastOutputPeak = 0.0f;
@@ -92,14 +93,14 @@ protected:
 TEST_F (AudioMeter, FullScaleThenSilenceFallsWithThe300msRelease)
 {
     feed (1.0f, 1.0f);
-    EXPECT_FLOAT_EQ (processor.meter.channels[0].level.load(), 1.0f);
-    EXPECT_EQ (processor.meter.column (0)[2], 0x3F); // six pads lit
-    EXPECT_EQ (processor.meter.column (0)[1], 0);
+    EXPECT_FLOAT_EQ (processor.levelMeter().channels[0].level.load(), 1.0f);
+    EXPECT_EQ (processor.levelMeter().column (0)[2], 0x3F); // six pads lit
+    EXPECT_EQ (processor.levelMeter().column (0)[1], 0);
 
     feedFor (300.0, 0.0f, 0.0f);
-    EXPECT_NEAR (processor.meter.channels[0].level.load(), 0.3679f, 0.002f);
+    EXPECT_NEAR (processor.levelMeter().channels[0].level.load(), 0.3679f, 0.002f);
 
-    const auto column = processor.meter.column (0);
+    const auto column = processor.levelMeter().column (0);
     EXPECT_EQ (column[4], 0x5F); // four pads lit
     EXPECT_EQ (column[3], 0);
     EXPECT_EQ (lastOutputPeak, 0.0f);
@@ -109,8 +110,8 @@ TEST_F (AudioMeter, ClosedFormReleaseMatchesTheSampleBySampleLoop)
 {
     for (int samples : {1, 7, 64, 480, 512, 4096})
     {
-        const float c = processor.meter.releaseCoeff.load();
-        processor.meter.channels[0].envelope = 0.0f;
+        // A peak above the follower sets it: the release starts from 0.8.
+        const float c = processor.levelMeter().releaseCoeff.load();
         feed (0.8f, 0.0f, 1);
         feed (0.05f, 0.0f, samples);
 
@@ -119,7 +120,7 @@ TEST_F (AudioMeter, ClosedFormReleaseMatchesTheSampleBySampleLoop)
         for (int i = 0; i < samples; ++i)
             loop += (0.05f - loop) * c;
 
-        EXPECT_NEAR (processor.meter.channels[0].level.load(), loop, 2e-6f * std::max (1.0f, (float) samples / 512.0f))
+        EXPECT_NEAR (processor.levelMeter().channels[0].level.load(), loop, 2e-6f * std::max (1.0f, (float) samples / 512.0f))
             << samples << " samples";
     }
 }
@@ -129,9 +130,9 @@ TEST_F (AudioMeter, BoostLiftsTheSignalAndZeroAppliesNoGain)
     const float minus60 = 0.001f;
     set (ParameterIds::boostDb, 48.0f);
     feed (minus60, minus60);
-    EXPECT_NEAR (20.0f * std::log10 (processor.meter.channels[0].level.load()), -12.0f, 0.01f);
-    EXPECT_EQ (processor.meter.column (0)[5], 0x6F); // three pads
-    EXPECT_EQ (processor.meter.column (0)[4], 0);
+    EXPECT_NEAR (20.0f * std::log10 (processor.levelMeter().channels[0].level.load()), -12.0f, 0.01f);
+    EXPECT_EQ (processor.levelMeter().column (0)[5], 0x6F); // three pads
+    EXPECT_EQ (processor.levelMeter().column (0)[4], 0);
 
     AppProcessor plain;
     prepare (plain);
@@ -140,54 +141,54 @@ TEST_F (AudioMeter, BoostLiftsTheSignalAndZeroAppliesNoGain)
     buffer.setSample (0, 10, 0.123456f);
     juce::MidiBuffer midi;
     plain.processBlock (buffer, midi);
-    EXPECT_EQ (plain.meter.channels[0].level.load(), 0.123456f);
+    EXPECT_EQ (plain.levelMeter().channels[0].level.load(), 0.123456f);
 }
 
 TEST_F (AudioMeter, MonoSumOfOppositeChannelsIsSilence)
 {
     set (ParameterIds::monoSum, 1.0f);
     feed (1.0f, -1.0f);
-    EXPECT_EQ (processor.meter.channels[0].level.load(), 0.0f);
-    EXPECT_EQ (processor.meter.channels[1].level.load(), 0.0f);
+    EXPECT_EQ (processor.levelMeter().channels[0].level.load(), 0.0f);
+    EXPECT_EQ (processor.levelMeter().channels[1].level.load(), 0.0f);
 
     set (ParameterIds::monoSum, 0.0f);
     feed (1.0f, -1.0f);
-    EXPECT_EQ (processor.meter.channels[1].level.load(), 1.0f);
+    EXPECT_EQ (processor.levelMeter().channels[1].level.load(), 1.0f);
 }
 
 TEST_F (AudioMeter, MonoSumIsTheAverageOfTheTwoChannels)
 {
     set (ParameterIds::monoSum, 1.0f);
     feed (1.0f, 0.5f);
-    EXPECT_FLOAT_EQ (processor.meter.channels[0].level.load(), 0.75f);
-    EXPECT_FLOAT_EQ (processor.meter.channels[1].level.load(), 0.75f);
+    EXPECT_FLOAT_EQ (processor.levelMeter().channels[0].level.load(), 0.75f);
+    EXPECT_FLOAT_EQ (processor.levelMeter().channels[1].level.load(), 0.75f);
 }
 
 TEST_F (AudioMeter, SecondPrepareWithTheSameStyleKeepsThe80msRelease)
 {
-    EXPECT_FLOAT_EQ (processor.meter.releaseCoeff.load(), LevelMeter::coefficient (rate, 300.0f));
+    EXPECT_FLOAT_EQ (processor.levelMeter().releaseCoeff.load(), LevelMeter::coefficient (rate, 300.0f));
     prepare();
-    EXPECT_FLOAT_EQ (processor.meter.releaseCoeff.load(), LevelMeter::coefficient (rate, 80.0f));
+    EXPECT_FLOAT_EQ (processor.levelMeter().releaseCoeff.load(), LevelMeter::coefficient (rate, 80.0f));
 
     feed (1.0f, 1.0f);
     feedFor (80.0, 0.0f, 0.0f);
-    EXPECT_NEAR (processor.meter.channels[0].level.load(), 0.3679f, 0.005f);
+    EXPECT_NEAR (processor.levelMeter().channels[0].level.load(), 0.3679f, 0.005f);
 
     set (ParameterIds::meterStyle, 3.0f); // another style restores 300 ms
     feed (0.0f, 0.0f);
-    EXPECT_FLOAT_EQ (processor.meter.releaseCoeff.load(), LevelMeter::coefficient (rate, 300.0f));
+    EXPECT_FLOAT_EQ (processor.levelMeter().releaseCoeff.load(), LevelMeter::coefficient (rate, 300.0f));
 }
 
 TEST_F (AudioMeter, SensitivityMovesTheFloor)
 {
-    EXPECT_NEAR (processor.meter.floorDb.load(), -23.4f, 1e-4f);
+    EXPECT_NEAR (processor.levelMeter().floorDb.load(), -23.4f, 1e-4f);
     set (ParameterIds::sensitivity, 80.0f);
     feed (0.0f, 0.0f);
-    EXPECT_NEAR (processor.meter.floorDb.load(), -32.0f, 1e-4f);
+    EXPECT_NEAR (processor.levelMeter().floorDb.load(), -32.0f, 1e-4f);
     set (ParameterIds::sensitivity, 175.0f);
     feed (0.0f, 0.0f);
-    EXPECT_NEAR (processor.meter.floorDb.load(), 8.85f, 1e-4f);
-    EXPECT_EQ (processor.meter.topDb.load(), 12.0f);
+    EXPECT_NEAR (processor.levelMeter().floorDb.load(), 8.85f, 1e-4f);
+    EXPECT_EQ (processor.levelMeter().topDb.load(), 12.0f);
 }
 
 TEST_F (AudioMeter, DawOwnershipSilencesAndFreezes)
@@ -195,39 +196,39 @@ TEST_F (AudioMeter, DawOwnershipSilencesAndFreezes)
     feed (0.5f, 0.25f);
     clearOutbox();
 
-    processor.mcuActive = true;
+    processor.setDawActive (true);
     feedFor (500.0, 1.0f, 1.0f);
     EXPECT_EQ (lastOutputPeak, 0.0f);
     EXPECT_EQ (outboxSize(), 0u);
-    EXPECT_EQ (processor.meter.channels[0].level.load(), 0.5f);
-    EXPECT_EQ (processor.meter.channels[1].level.load(), 0.25f);
+    EXPECT_EQ (processor.levelMeter().channels[0].level.load(), 0.5f);
+    EXPECT_EQ (processor.levelMeter().channels[1].level.load(), 0.25f);
 }
 
 TEST_F (AudioMeter, MoreThanTwoChannelsMeasureTwoAndSilenceAll)
 {
     feed (0.5f, 0.25f, blockSize, 4);
-    EXPECT_EQ (processor.meter.channels[0].level.load(), 0.5f);
-    EXPECT_EQ (processor.meter.channels[1].level.load(), 0.25f);
+    EXPECT_EQ (processor.levelMeter().channels[0].level.load(), 0.5f);
+    EXPECT_EQ (processor.levelMeter().channels[1].level.load(), 0.25f);
     EXPECT_EQ (lastOutputPeak, 0.0f);
 }
 
 TEST_F (AudioMeter, EmptyBlocksOnlyCountTowardTheGate)
 {
     feed (0.5f, 0.5f);
-    const double counter = processor.audioFrame.sampleCounter;
+    const double counter = processor.audioPicture().sampleCounter;
     feed (1.0f, 1.0f, 0);
-    EXPECT_EQ (processor.meter.channels[0].level.load(), 0.5f);
-    EXPECT_EQ (processor.audioFrame.sampleCounter, counter);
+    EXPECT_EQ (processor.levelMeter().channels[0].level.load(), 0.5f);
+    EXPECT_EQ (processor.audioPicture().sampleCounter, counter);
 }
 
 TEST_F (AudioMeter, NonFiniteSamplesDoNotStickInTheMeter)
 {
     feed (std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity());
-    EXPECT_TRUE (std::isfinite (processor.meter.channels[0].level.load()));
-    EXPECT_TRUE (std::isfinite (processor.meter.channels[1].level.load()));
+    EXPECT_TRUE (std::isfinite (processor.levelMeter().channels[0].level.load()));
+    EXPECT_TRUE (std::isfinite (processor.levelMeter().channels[1].level.load()));
     feed (0.5f, 0.5f);
-    EXPECT_EQ (processor.meter.channels[0].level.load(), 0.5f);
-    EXPECT_EQ (processor.meter.channels[1].level.load(), 0.5f);
+    EXPECT_EQ (processor.levelMeter().channels[0].level.load(), 0.5f);
+    EXPECT_EQ (processor.levelMeter().channels[1].level.load(), 0.5f);
 }
 
 TEST_F (AudioMeter, StylesAndOrientationsPlaceTheColumns)
@@ -329,7 +330,7 @@ TEST_F (AudioMeter, StylesAndOrientationsPlaceTheColumns)
         juce::String got;
 
         for (int i = 0; i < 64; ++i)
-            got << (p.audioFrame.pads[(size_t) i] != 0 ? "#" : ".");
+            got << (p.audioPicture().pads[(size_t) i] != 0 ? "#" : ".");
 
         EXPECT_EQ (got, juce::String (c.picture)) << "style " << c.style << " orientation " << c.orientation
                                                   << " channels " << c.channels;
@@ -343,8 +344,8 @@ TEST_F (AudioMeter, LeftStyleTurnedPutsTheRedTopPadInTheBottomRow)
     set (ParameterIds::boostDb, 12.0f); // full column
     feed (1.0f, 0.0f);
     feed (1.0f, 0.0f);
-    EXPECT_EQ (processor.audioFrame.pads[7 * 8 + 7], 0x1F);
-    EXPECT_EQ (processor.audioFrame.pads[0 * 8 + 7], 0x7F);
+    EXPECT_EQ (processor.audioPicture().pads[7 * 8 + 7], 0x1F);
+    EXPECT_EQ (processor.audioPicture().pads[0 * 8 + 7], 0x7F);
 }
 
 TEST_F (AudioMeter, FramesReachTheOutboxAtMostSixtyPerSecond)
@@ -369,11 +370,12 @@ TEST_F (AudioMeter, SteadySignalCostsNothingAfterItsFirstFrame)
     feedFor (100.0, 0.5f, 0.5f);
     EXPECT_EQ (outboxSize(), 0u);
 
-    processor.fullFrameRequested = true;
+    processor.requestFullFrame();
     feedFor (20.0, 0.5f, 0.5f);
-    ASSERT_EQ (outboxSize(), 1u);
-    EXPECT_EQ (processor.audioOutbox[0].size, 328);
-    EXPECT_FALSE (processor.fullFrameRequested.load());
+    const auto taken = takeOutbox();
+    ASSERT_EQ (taken.size(), 1u);
+    EXPECT_EQ (taken[0].size, 328);
+    EXPECT_FALSE (processor.isFullFrameRequested());
 }
 
 TEST_F (AudioMeter, UndrainedOutboxStaysBounded)
@@ -381,31 +383,33 @@ TEST_F (AudioMeter, UndrainedOutboxStaysBounded)
     for (int b = 0; b < 3000; ++b)
     {
         feedChangingPicture (b);
-        ASSERT_LE (outboxSize(), AppProcessor::outboxBound);
+        ASSERT_LE (outboxSize(), MeterSource::outboxBound);
     }
 
-    EXPECT_GE (processor.audioOutbox.capacity(), AppProcessor::outboxBound);
+    EXPECT_GE (processor.outboxCapacity(), MeterSource::outboxBound);
 }
 
 TEST_F (AudioMeter, DroppedBacklogIsFollowedByAFullFrame)
 {
-    feedChangingPicture (0);
-    {
-        // A backlog at the bound, of messages nobody will ever see.
-        const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
-        processor.audioOutbox.assign (AppProcessor::outboxBound, PendingMidiMessage {});
-    }
+    // Nobody drains: a backlog builds up to the bound, of frames nobody will see.
+    int b = 0;
 
-    for (int b = 1; b < 10; ++b)
-        feedChangingPicture (b);
+    while (outboxSize() < MeterSource::outboxBound && b < 1000)
+        feedChangingPicture (b++);
 
-    const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
-    ASSERT_FALSE (processor.audioOutbox.empty());
+    ASSERT_EQ (outboxSize(), MeterSource::outboxBound);
+    const auto backlogged = outboxSize();
 
-    for (const auto& m : processor.audioOutbox)
-        EXPECT_GT (m.size, 0) << "the old backlog was kept";
+    while (outboxSize() >= backlogged && b < 2000)
+        feedChangingPicture (b++);
 
-    EXPECT_EQ (processor.audioOutbox.front().size, 328);
+    for (int more = 0; more < 6; ++more)
+        feedChangingPicture (b++);
+
+    const auto taken = takeOutbox();
+    ASSERT_FALSE (taken.empty());
+    ASSERT_LT (taken.size(), backlogged) << "the old backlog was kept";
+    EXPECT_EQ (taken.front().size, 328) << "the first frame after the drop is whole";
 }
 
 TEST_F (AudioMeter, WarmProcessBlockAllocatesNothing)
@@ -418,8 +422,7 @@ TEST_F (AudioMeter, WarmProcessBlockAllocatesNothing)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
-    const auto process = [&] (int b)
-    {
+    const auto process = [&] (int b) {
         for (int i = 0; i < 512; ++i)
         {
             buffer.setSample (0, i, (b % 3) == 0 ? 0.9f : 0.05f);
@@ -429,8 +432,7 @@ TEST_F (AudioMeter, WarmProcessBlockAllocatesNothing)
         processor.processBlock (buffer, midi);
     };
 
-    auto run = [&] (int blocks, int style)
-    {
+    auto run = [&] (int blocks, int style) {
         set (ParameterIds::meterStyle, (float) style);
 
         for (int b = 0; b < blocks; ++b)
@@ -440,9 +442,8 @@ TEST_F (AudioMeter, WarmProcessBlockAllocatesNothing)
             if (b % 4 == 0) // the window drains now and then, by swapping
             {
                 std::vector<PendingMidiMessage> scratch;
-                scratch.reserve (AppProcessor::outboxBound);
-                const std::lock_guard<std::mutex> lock (processor.audioOutboxLock);
-                processor.audioOutbox.swap (scratch);
+                scratch.reserve (MeterSource::outboxBound);
+                processor.takeAudioMessages (scratch);
             }
         }
     };
@@ -453,9 +454,6 @@ TEST_F (AudioMeter, WarmProcessBlockAllocatesNothing)
     for (int style = 0; style < 5; ++style)
     {
         run (5, style); // warm each style
-
-        std::vector<PendingMidiMessage> scratch;
-        scratch.reserve (AppProcessor::outboxBound);
 
         testenv::AllocationCounter counter;
 

@@ -13,8 +13,9 @@ declare -A allowed=(
   [processor]="grid platform"
   [ui]="platform"
   [devices]="midi grid platform"
+  [engine]="processor devices midi grid platform"
   [editor]="processor devices ui midi grid platform"
-  [app]="editor devices processor ui midi grid platform"
+  [app]="editor engine devices processor ui midi grid platform"
 )
 
 [[ -d $src ]] || { echo "check_layers: no source folder at $src" >&2; exit 2; }

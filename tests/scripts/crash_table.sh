@@ -30,8 +30,8 @@ trap cleanup EXIT
 # base class, so never inlined), and the receiver of the DAW's messages on
 # the thread that delivers them from JACK.
 on_message_thread="ledra::AppEditor::timerCallback()"
-on_delivery_thread="McuPort::handleIncomingMidiMessage(juce::MidiInput*, juce::MidiMessage const&)"
-in_the_report="stacktrace::describeFrame(int, unsigned long, bool, CrashText&)"
+on_delivery_thread="ledra::McuPort::handleIncomingMidiMessage(juce::MidiInput*, juce::MidiMessage const&)"
+in_the_report="ledra::stacktrace::describeFrame(int, unsigned long, bool, ledra::CrashText&)"
 
 # x86-64 machine code written over a function's first bytes (gdb's
 # {unsigned char[N]} form). Each stands for a kind of bug in that function.

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <stdexcept>
 
+using namespace ledra;
+
 namespace sim
 {
 
@@ -76,8 +78,7 @@ MidiWorld::VirtualPort MidiWorld::addVirtualPort (const juce::String& name)
 
 void MidiWorld::unplug (const juce::String& identifier)
 {
-    unplugWhere ([&] (const Entry& entry)
-                 { return entry.info.identifier == identifier; });
+    unplugWhere ([&] (const Entry& entry) { return entry.info.identifier == identifier; });
 }
 
 void MidiWorld::unplugWhere (const std::function<bool (const Entry&)>& matches)
@@ -138,8 +139,7 @@ juce::String MidiWorld::replug (const juce::String& identifier, const juce::Stri
 
 void MidiWorld::unplugNamed (const juce::String& name)
 {
-    unplugWhere ([&] (const Entry& entry)
-                 { return entry.info.name == name; });
+    unplugWhere ([&] (const Entry& entry) { return entry.info.name == name; });
 }
 
 void MidiWorld::replugNamed (const juce::String& name)
@@ -153,8 +153,7 @@ void MidiWorld::replugNamed (const juce::String& name)
 
 void MidiWorld::sleep()
 {
-    unplugWhere ([] (const Entry&)
-                 { return true; });
+    unplugWhere ([] (const Entry&) { return true; });
 }
 
 void MidiWorld::wake (double sleptMs)
@@ -226,8 +225,7 @@ bool MidiWorld::deliver (int entry, const juce::MidiMessage& message, int timeou
     std::unique_lock<std::mutex> waiting (delivery->lock);
 
     // Only a deaf input lets this run out: a failure, never a pace.
-    if (! delivery->done.wait_for (waiting, std::chrono::milliseconds (timeoutMs), [&]
-                                   { return delivery->pending == 0; }))
+    if (! delivery->done.wait_for (waiting, std::chrono::milliseconds (timeoutMs), [&] { return delivery->pending == 0; }))
         return false;
 
     return delivery->delivered;
@@ -510,8 +508,7 @@ void Platform::startThread()
 
     threadShouldExit = false;
     threadHandle = true;
-    thread = std::thread ([this]
-                          { run(); });
+    thread = std::thread ([this] { run(); });
 }
 
 bool Platform::inputThreadRunning() const
@@ -528,8 +525,7 @@ void Platform::run()
     while (! threadShouldExit.load())
     {
         // poll() with its 100 ms timeout: woken by input, not by the request to exit.
-        const auto ready = [this]
-        { return ! queue.empty() || closing; };
+        const auto ready = [this] { return ! queue.empty() || closing; };
 
         if (polls)
         {

@@ -146,7 +146,7 @@ private:
     the input thread(s), and the device manager's default output, which
     ignores the identifier already selected, restarts the audio callbacks on
     a change and tells its listeners synchronously. */
-class Platform : public JuceMidi
+class Platform : public ledra::JuceMidi
 {
 public:
     explicit Platform (MidiWorld& world);

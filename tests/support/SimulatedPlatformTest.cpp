@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+using namespace ledra;
+
 namespace
 {
 
@@ -24,8 +26,7 @@ bool listed (const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& 
 /** Waits until the shared input thread has returned, as it does at its next poll wake-up. */
 bool threadExits (sim::Platform& platform)
 {
-    return testenv::runUntil ([&]
-                              { return ! platform.inputThreadRunning(); });
+    return testenv::runUntil ([&] { return ! platform.inputThreadRunning(); });
 }
 } // namespace
 

@@ -20,6 +20,8 @@
 #include <windows.h>
 #endif
 
+using namespace ledra;
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define LEDRA_COUNT_ALLOCATIONS 0
 #elif defined(__has_feature)
@@ -257,8 +259,7 @@ void ignoreXErrors()
         using SetHandler = Handler (*) (Handler);
 
         if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*)
-                 { return 0; });
+            set ([] (void*, void*) { return 0; });
     }
 #endif
 }

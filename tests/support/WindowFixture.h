@@ -23,9 +23,9 @@ protected:
 
     void SetUp() override
     {
-        getLogFile().getParentDirectory().createDirectory();
-        getLogFile().deleteFile();
-        logger = std::make_unique<TrimmableFileLogger> (getLogFile(), "=== test ===", 131072);
+        ledra::getLogFile().getParentDirectory().createDirectory();
+        ledra::getLogFile().deleteFile();
+        logger = std::make_unique<ledra::TrimmableFileLogger> (ledra::getLogFile(), "=== test ===", 131072);
         juce::Logger::setCurrentLogger (logger.get());
         startPlatform();
     }
@@ -48,7 +48,7 @@ protected:
     void startPlatform()
     {
         platform = std::make_unique<sim::Platform> (world);
-        devices = std::make_unique<JuceMidiDevices> (*platform);
+        devices = std::make_unique<ledra::JuceMidiDevices> (*platform);
     }
 
     std::shared_ptr<sim::Launchpad> addLaunchpad (const juce::String& id, const juce::String& name = {})
@@ -82,9 +82,9 @@ protected:
 
     sim::MidiWorld world;
     std::unique_ptr<sim::Platform> platform;
-    std::unique_ptr<JuceMidiDevices> devices;
+    std::unique_ptr<ledra::JuceMidiDevices> devices;
     std::vector<std::shared_ptr<sim::Launchpad>> launchpads;
-    std::unique_ptr<TrimmableFileLogger> logger;
+    std::unique_ptr<ledra::TrimmableFileLogger> logger;
 };
 
 /** A main window on a simulated platform, with a test clock; the test ticks
@@ -114,24 +114,24 @@ protected:
         juce::XmlElement setup ("DEVICESETUP");
         setup.setAttribute ("defaultMidiOutput", name);
         setup.setAttribute ("defaultMidiOutputDevice", identifier);
-        juce::PropertiesFile settings (settingsFileOptions (".settings"));
-        settings.setValue (audioSetupKey, &setup);
+        juce::PropertiesFile settings (ledra::settingsFileOptions (".settings"));
+        settings.setValue (ledra::audioSetupKey, &setup);
     }
 
     /** The stored device setup, as the next run will read it. */
     std::unique_ptr<juce::XmlElement> storedSetup() const
     {
-        juce::PropertiesFile settings (settingsFileOptions (".settings"));
-        return settings.getXmlValue (audioSetupKey);
+        juce::PropertiesFile settings (ledra::settingsFileOptions (".settings"));
+        return settings.getXmlValue (ledra::audioSetupKey);
     }
 
     void startWindow()
     {
-        AppWindow::Time time;
+        ledra::AppWindow::Time time;
         time.now = [this] { return nowMs.load(); };
         time.suspended = [this] { return world.suspendedMs(); };
         time.tickedByHand = true;
-        window = std::make_unique<AppWindow> (*devices, std::move (time));
+        window = std::make_unique<ledra::AppWindow> (*devices, std::move (time));
     }
 
     /** Quits the program and starts it again on the same devices. */
@@ -164,14 +164,14 @@ protected:
     /** Ticks until the window has checked the device lists once more. */
     void tickThroughListCheck()
     {
-        tick (DeviceWatch::checkPeriodTicks);
+        tick (ledra::DeviceWatch::checkPeriodTicks);
     }
 
     ledra::AppProcessor& processor() { return *window->getAppProcessor(); }
 
     void setParameter (const char* id, float value)
     {
-        auto* parameter = processor().parameters.getParameter (id);
+        auto* parameter = processor().parameterState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
@@ -183,8 +183,8 @@ protected:
     /** Writes the DAW port's name as a previous run would have left it. */
     void rememberPortName (const juce::String& name)
     {
-        juce::PropertiesFile mcu (settingsFileOptions (".mcu"));
-        mcu.setValue (mcuPortNameKey, name);
+        juce::PropertiesFile mcu (ledra::settingsFileOptions (".mcu"));
+        mcu.setValue (ledra::mcuPortNameKey, name);
     }
 
     /** Chooses the DAW's port as the musician does in the editor: kept, and opened at once. */
@@ -211,5 +211,5 @@ protected:
     }
 
     std::atomic<double> nowMs {1000000.0};
-    std::unique_ptr<AppWindow> window;
+    std::unique_ptr<ledra::AppWindow> window;
 };

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+using namespace ledra;
+
 // Each dialog, opened as the program opens it, shows on screen exactly what
 // its panel draws on its own: nothing over it, nothing around it, in the
 // panel's own look. And what the panel draws is there: the guide's text and
@@ -21,12 +23,9 @@ TEST (DialogPictures, EachOpenDialogShowsWhatItsPanelDraws)
     machineDevices.initialise (2, 0, nullptr, true);
     const uitest::DialogCleanup cleanup;
 
-    const auto isInk = [] (juce::Colour c)
-    { return uitest::near (c, ledra::Palette::ink, 24); };
-    const auto isLink = [] (juce::Colour c)
-    { return uitest::near (c, ledra::Palette::link, 24); };
-    const auto isMuted = [] (juce::Colour c)
-    { return uitest::near (c, ledra::Palette::muted, 24); };
+    const auto isInk = [] (juce::Colour c) { return uitest::near (c, ledra::Palette::ink, 24); };
+    const auto isLink = [] (juce::Colour c) { return uitest::near (c, ledra::Palette::link, 24); };
+    const auto isMuted = [] (juce::Colour c) { return uitest::near (c, ledra::Palette::muted, 24); };
 
     struct Mark
     {
@@ -45,23 +44,9 @@ TEST (DialogPictures, EachOpenDialogShowsWhatItsPanelDraws)
     };
 
     const Case cases[] = {
-        {"setup guide", "Setup Guide", [&]
-         { ledra::HelpPanel::showSetupGuide (laf); },
-         [&]
-         { return std::make_unique<ledra::HelpPanel> (laf); },
-         {{"text in ink", {0, 0, 420, 496}, isInk}, {"links", {0, 0, 420, 496}, isLink}}},
-        {"audio settings on fake devices", "Audio Settings", [&]
-         { SettingsPanel::showDialog (fakeDevices); },
-         [&]
-         { return std::make_unique<SettingsPanel> (fakeDevices); },
-         {{"caption", {14, 0, 200, 36}, isMuted}, {"rule", {0, 36, 500, 1}, [] (juce::Colour c)
-                                                   { return c == ledra::Palette::rule; }},
-          {"device chooser text", {14, 40, 472, 260}, isInk}}},
-        {"audio settings on this machine", "Audio Settings", [&]
-         { SettingsPanel::showDialog (machineDevices); },
-         [&]
-         { return std::make_unique<SettingsPanel> (machineDevices); },
-         {{"caption", {14, 0, 200, 36}, isMuted}}},
+        {"setup guide", "Setup Guide", [&] { ledra::HelpPanel::showSetupGuide (laf); }, [&] { return std::make_unique<ledra::HelpPanel> (laf); }, {{"text in ink", {0, 0, 420, 496}, isInk}, {"links", {0, 0, 420, 496}, isLink}}},
+        {"audio settings on fake devices", "Audio Settings", [&] { SettingsPanel::showDialog (fakeDevices); }, [&] { return std::make_unique<SettingsPanel> (fakeDevices); }, {{"caption", {14, 0, 200, 36}, isMuted}, {"rule", {0, 36, 500, 1}, [] (juce::Colour c) { return c == ledra::Palette::rule; }}, {"device chooser text", {14, 40, 472, 260}, isInk}}},
+        {"audio settings on this machine", "Audio Settings", [&] { SettingsPanel::showDialog (machineDevices); }, [&] { return std::make_unique<SettingsPanel> (machineDevices); }, {{"caption", {14, 0, 200, 36}, isMuted}}},
     };
 
     for (const auto& c : cases)
@@ -75,8 +60,7 @@ TEST (DialogPictures, EachOpenDialogShowsWhatItsPanelDraws)
         // The dialog is sized for JUCE's own title bar first and settles
         // around the panel once its native window is framed: on a busy
         // machine that takes a while.
-        testenv::runUntil ([&]
-                           { return dialog->getLocalBounds() == panel->getLocalBounds(); },
+        testenv::runUntil ([&] { return dialog->getLocalBounds() == panel->getLocalBounds(); },
                            5000);
 
         const auto onScreen = dialog->createComponentSnapshot (dialog->getLocalBounds());

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+using namespace ledra;
+
 namespace
 {
 enum class CloseBy
@@ -28,8 +30,7 @@ bool closeAndWait (juce::DialogWindow& dialog, CloseBy how, const juce::String& 
     else
         dialog.userTriedToCloseWindow(); // what the native title bar's close button reports
 
-    return testenv::runUntil ([&]
-                              { return uitest::findDialogs (title).empty(); },
+    return testenv::runUntil ([&] { return uitest::findDialogs (title).empty(); },
                               5000);
 }
 
@@ -50,16 +51,8 @@ protected:
     std::vector<DialogKind> kinds()
     {
         return {
-            {"Setup Guide", [this]
-             { ledra::HelpPanel::showSetupGuide (laf); },
-             [] (juce::Component* c)
-             { return dynamic_cast<ledra::HelpPanel*> (c) != nullptr; },
-             {0, 0, 420, 496}},
-            {"Audio Settings", [this]
-             { SettingsPanel::showDialog (devices); },
-             [] (juce::Component* c)
-             { return dynamic_cast<SettingsPanel*> (c) != nullptr; },
-             {0, 0, 500, 316}},
+            {"Setup Guide", [this] { ledra::HelpPanel::showSetupGuide (laf); }, [] (juce::Component* c) { return dynamic_cast<ledra::HelpPanel*> (c) != nullptr; }, {0, 0, 420, 496}},
+            {"Audio Settings", [this] { SettingsPanel::showDialog (devices); }, [] (juce::Component* c) { return dynamic_cast<SettingsPanel*> (c) != nullptr; }, {0, 0, 500, 316}},
         };
     }
 
@@ -102,8 +95,7 @@ TEST_F (DialogsTest, OpenModalOnPaperAroundTheirPanelAtItsOwnSize)
 
         // Each call opens another dialog; the caller never waits.
         kind.open();
-        ASSERT_TRUE (testenv::runUntil ([&]
-                                        { return uitest::findDialogs (kind.title).size() == 2; }));
+        ASSERT_TRUE (testenv::runUntil ([&] { return uitest::findDialogs (kind.title).size() == 2; }));
 
         uitest::closeAllDialogs();
         EXPECT_FALSE (otherWindow.isCurrentlyBlockedByAnotherModalComponent());
@@ -143,8 +135,7 @@ TEST_F (DialogsTest, ClosingTheAudioSettingsLeavesTheChosenDeviceActive)
         const auto target = how == CloseBy::escape ? "Fake ALSA Device B" : "Fake ALSA Device A";
         juce::ComboBox* deviceBox = nullptr;
         juce::ComboBox* rateBox = nullptr;
-        std::function<void (juce::Component&)> find = [&] (juce::Component& c)
-        {
+        std::function<void (juce::Component&)> find = [&] (juce::Component& c) {
             for (auto* child : c.getChildren())
             {
                 if (auto* box = dynamic_cast<juce::ComboBox*> (child))
@@ -165,8 +156,7 @@ TEST_F (DialogsTest, ClosingTheAudioSettingsLeavesTheChosenDeviceActive)
         find (*dialog);
         ASSERT_NE (deviceBox, nullptr);
         deviceBox->setText (target, juce::sendNotificationSync);
-        ASSERT_TRUE (testenv::runUntil ([&]
-                                        {
+        ASSERT_TRUE (testenv::runUntil ([&] {
                                             auto* device = devices.getCurrentAudioDevice();
                                             return device != nullptr && device->getName() == target; }));
 
@@ -174,8 +164,7 @@ TEST_F (DialogsTest, ClosingTheAudioSettingsLeavesTheChosenDeviceActive)
         find (*dialog);
         ASSERT_NE (rateBox, nullptr);
         rateBox->setText ("48000 Hz", juce::sendNotificationSync);
-        ASSERT_TRUE (testenv::runUntil ([&]
-                                        { return devices.getAudioDeviceSetup().sampleRate == 48000.0; }));
+        ASSERT_TRUE (testenv::runUntil ([&] { return devices.getAudioDeviceSetup().sampleRate == 48000.0; }));
 
         auto* chosen = devices.getCurrentAudioDevice();
         const auto setup = devices.getAudioDeviceSetup();

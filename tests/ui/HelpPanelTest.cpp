@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using namespace ledra;
+
 namespace
 {
 using Link = ledra::HelpPanel::Link;
@@ -171,8 +173,7 @@ TEST_F (HelpPanelTest, PaintsTheIntroFromItsTextWithGreenKeywords)
     ledra::appendWithKeywords (intro, ledra::HelpPanel::texts().intro, body, bold, ledra::Palette::ink, ledra::Palette::accent);
     juce::TextLayout layout;
     layout.createLayout (intro, 372.0f, 10000000.0f);
-    const auto reference = uitest::draw (420, 496, [&] (juce::Graphics& g)
-                                         { layout.draw (g, {24.0f, 20.0f, 372.0f, layout.getHeight()}); });
+    const auto reference = uitest::draw (420, 496, [&] (juce::Graphics& g) { layout.draw (g, {24.0f, 20.0f, 372.0f, layout.getHeight()}); });
 
     const int introBottom = (int) std::ceil (20.0f + layout.getHeight());
     int differing = 0;

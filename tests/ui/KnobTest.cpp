@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace ledra;
+
 namespace
 {
 constexpr float start = 3.6651917f;

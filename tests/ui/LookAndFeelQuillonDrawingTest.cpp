@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ledra;
+
 namespace
 {
 const juce::Colour magenta (0xFFFF00FFu);
@@ -53,8 +55,7 @@ TEST (LookAndFeelQuillonDrawing, ButtonBackgroundFillAndOutline)
 
         // The colour argument is ignored: magenta must not show anywhere.
         const auto image = uitest::draw (
-            80, 30, [&] (juce::Graphics& g)
-            { laf.drawButtonBackground (g, button, magenta, c.highlighted, c.down); },
+            80, 30, [&] (juce::Graphics& g) { laf.drawButtonBackground (g, button, magenta, c.highlighted, c.down); },
             magenta);
 
         EXPECT_TRUE (uitest::near (image.getPixelAt (40, 15), c.fill)) << image.getPixelAt (40, 15).toDisplayString (true);
@@ -93,15 +94,13 @@ TEST (LookAndFeelQuillonDrawing, ButtonTextColourFollowsToggleStateAndIsNeverDim
         button.setToggleState (c.toggled, juce::dontSendNotification);
         button.setEnabled (c.enabled);
 
-        const auto image = uitest::draw (100, 30, [&] (juce::Graphics& g)
-                                         { laf.drawButtonText (g, button, false, false); });
+        const auto image = uitest::draw (100, 30, [&] (juce::Graphics& g) { laf.drawButtonText (g, button, false, false); });
 
         EXPECT_GT (uitest::countPixels (image, image.getBounds(), c.red ? isStrongRed : isStrongBlue), 0);
         EXPECT_EQ (uitest::countPixels (image, image.getBounds(), c.red ? isStrongBlue : isStrongRed), 0);
 
         // Text stays inside the 8-pixel side margins.
-        const auto inked = uitest::pixelBounds (image, image.getBounds(), [] (juce::Colour p)
-                                                { return ! uitest::near (p, ledra::Palette::paper, 8); });
+        const auto inked = uitest::pixelBounds (image, image.getBounds(), [] (juce::Colour p) { return ! uitest::near (p, ledra::Palette::paper, 8); });
         EXPECT_FALSE (inked.isEmpty());
         EXPECT_TRUE (juce::Rectangle<int> (8, 0, 84, 30).contains (inked)) << inked.toString();
 
@@ -127,8 +126,7 @@ protected:
         host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         host.setVisible (true);
         host.toFront (true);
-        ASSERT_TRUE (testenv::runUntil ([this]
-                                        { return host.getPeer() != nullptr && host.getPeer()->isFocused(); }))
+        ASSERT_TRUE (testenv::runUntil ([this] { return host.getPeer() != nullptr && host.getPeer()->isFocused(); }))
             << "the test window never got the keyboard focus";
     }
 
@@ -152,8 +150,7 @@ protected:
 
     juce::Image drawBox()
     {
-        return uitest::draw (160, 28, [this] (juce::Graphics& g)
-                             { laf.drawComboBox (g, 160, 28, false, 0, 0, 0, 0, box); });
+        return uitest::draw (160, 28, [this] (juce::Graphics& g) { laf.drawComboBox (g, 160, 28, false, 0, 0, 0, 0, box); });
     }
 
     juce::Label* textLabel()
@@ -200,16 +197,13 @@ TEST (LookAndFeelQuillonDrawing, PopupMenuItems)
     const juce::Colour black (0xFF000000u);
     const juce::Rectangle<int> area (0, 0, 120, 24);
 
-    const auto drawItem = [&] (bool active, bool highlighted, bool ticked, const juce::String& text)
-    {
+    const auto drawItem = [&] (bool active, bool highlighted, bool ticked, const juce::String& text) {
         return uitest::draw (
-            120, 24, [&] (juce::Graphics& g)
-            { laf.drawPopupMenuItem (g, area, false, active, highlighted, ticked, ticked, text, ticked ? "Ctrl+T" : "", nullptr, &black); },
+            120, 24, [&] (juce::Graphics& g) { laf.drawPopupMenuItem (g, area, false, active, highlighted, ticked, ticked, text, ticked ? "Ctrl+T" : "", nullptr, &black); },
             juce::Colours::transparentBlack);
     };
 
-    const auto maxAlpha = [] (const juce::Image& image)
-    {
+    const auto maxAlpha = [] (const juce::Image& image) {
         int alpha = 0;
 
         for (int y = 0; y < image.getHeight(); ++y)
@@ -219,8 +213,7 @@ TEST (LookAndFeelQuillonDrawing, PopupMenuItems)
         return alpha;
     };
 
-    const auto isVisible = [] (juce::Colour c)
-    { return c.getAlpha() > 0; };
+    const auto isVisible = [] (juce::Colour c) { return c.getAlpha() > 0; };
 
     // Enabled text at full strength, disabled at half, whether highlighted or not.
 #if JUCE_WINDOWS
@@ -259,8 +252,7 @@ TEST (LookAndFeelQuillonDrawing, PopupMenuSeparatorIsOneFaintRowInTheMiddle)
         SCOPED_TRACE ("height " + juce::String (height));
         const juce::Rectangle<int> area (0, 0, 60, height);
         const auto image = uitest::draw (
-            60, height, [&] (juce::Graphics& g)
-            { laf.drawPopupMenuItem (g, area, true, true, false, false, false, "ignored", {}, nullptr, nullptr); },
+            60, height, [&] (juce::Graphics& g) { laf.drawPopupMenuItem (g, area, true, true, false, false, false, "ignored", {}, nullptr, nullptr); },
             juce::Colours::transparentBlack);
 
         const int row = juce::jmin (height - 1, (height - 1) / 2);

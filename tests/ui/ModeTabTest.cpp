@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ledra;
+
 namespace
 {
 /** Darkest channel sum in an area: tells ink text from muted text. */
@@ -67,8 +69,7 @@ TEST (ModeTab, ActiveTabHasThreePixelBarAndInkText)
             EXPECT_GE (darkest (image, textArea), muted - 12);
         }
 
-        const auto text = uitest::pixelBounds (image, textArea, [] (juce::Colour p)
-                                               { return ! uitest::near (p, ledra::Palette::paper, 8); });
+        const auto text = uitest::pixelBounds (image, textArea, [] (juce::Colour p) { return ! uitest::near (p, ledra::Palette::paper, 8); });
         ASSERT_FALSE (text.isEmpty());
         EXPECT_NEAR (text.getCentreX(), 80, 2);
         EXPECT_NEAR (text.getCentreY(), 21, 3);
@@ -85,8 +86,7 @@ TEST (ModeTab, EveryMouseDownCallsTheCallbackAndChangesNothingElse)
     tab.mouseDown (uitest::mouseAt (tab, {10.0f, 10.0f}, juce::ModifierKeys::leftButtonModifier));
 
     int clicks = 0;
-    tab.onClick = [&clicks]
-    { ++clicks; };
+    tab.onClick = [&clicks] { ++clicks; };
 
     struct Case
     {

@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
+using namespace ledra;
+
 namespace
 {
 juce::Image paintButton (ledra::MonoButton& button, bool highlighted)
 {
-    return uitest::draw (button.getWidth(), button.getHeight(), [&] (juce::Graphics& g)
-                         { button.paintButton (g, highlighted, false); });
+    return uitest::draw (button.getWidth(), button.getHeight(), [&] (juce::Graphics& g) { button.paintButton (g, highlighted, false); });
 }
 } // namespace
 
@@ -90,14 +91,12 @@ TEST (MonoButton, ClickingTogglesTheState)
     EXPECT_TRUE (button.getName().isEmpty());
 
     int changes = 0;
-    button.onClick = [&changes]
-    { ++changes; };
+    button.onClick = [&changes] { ++changes; };
 
     for (const bool expected : {true, false, true})
     {
         button.triggerClick();
-        ASSERT_TRUE (testenv::runUntil ([&]
-                                        { return button.getToggleState() == expected; },
+        ASSERT_TRUE (testenv::runUntil ([&] { return button.getToggleState() == expected; },
                                         2000));
     }
 

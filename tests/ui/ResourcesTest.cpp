@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+using namespace ledra;
+
 namespace
 {
 juce::uint32 firstFourBytes (const ledra::Resource& resource)

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+using namespace ledra;
+
 namespace
 {
 /** Every component under root, depth first. */

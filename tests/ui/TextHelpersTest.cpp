@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ledra;
+
 namespace
 {
 /** One attribute run: its text and whether it is in the strong style. */

@@ -1,7 +1,9 @@
+#include "EngineFixture.h"
 #include "LaunchpadMessages.h"
-#include "WindowFixture.h"
 
 #include <thread>
+
+using namespace ledra;
 
 namespace
 {
@@ -10,70 +12,56 @@ using testmsg::onePad;
 using Colour = sim::Launchpad::Colour;
 } // namespace
 
-using AppWindowAudio = WindowFixture;
+using DeviceEngineAudio = EngineFixture;
 
-TEST_F (AppWindowAudio, OutboxMessagesAreSentInOrder)
+TEST_F (DeviceEngineAudio, OutboxMessagesAreSentInOrder)
 {
     const auto launchpad = startWithLaunchpad();
-    {
-        auto& p = processor();
-        const std::lock_guard<std::mutex> lock (p.audioOutboxLock);
-        p.audioOutbox.push_back (onePad (55, 10));
-        p.audioOutbox.push_back (onePad (55, 20));
-    }
+    meter.outbox.push_back (onePad (55, 10));
+    meter.outbox.push_back (onePad (55, 20));
 
     tick();
     EXPECT_EQ (launchpad->led (55).red, 20);
-    EXPECT_TRUE (processor().audioOutbox.empty());
+    EXPECT_TRUE (meter.outbox.empty());
 
     // The outbox the audio thread now fills never needs to grow.
-    EXPECT_GE (processor().audioOutbox.capacity(), ledra::AppProcessor::outboxBound);
+    EXPECT_GE (meter.outbox.capacity(), MeterSource::outboxBound);
     tick();
-    EXPECT_GE (processor().audioOutbox.capacity(), ledra::AppProcessor::outboxBound);
+    EXPECT_GE (meter.outbox.capacity(), MeterSource::outboxBound);
 }
 
-TEST_F (AppWindowAudio, WithoutALaunchpadTheOutboxIsLeftAlone)
+TEST_F (DeviceEngineAudio, WithoutALaunchpadTheOutboxIsLeftAlone)
 {
-    startWindow();
-    {
-        auto& p = processor();
-        const std::lock_guard<std::mutex> lock (p.audioOutboxLock);
-        p.audioOutbox.push_back (onePad (55, 10));
-    }
-
+    startEngine();
+    meter.outbox.push_back (onePad (55, 10));
     tick (10);
-    EXPECT_EQ (processor().audioOutbox.size(), 1u);
+    EXPECT_EQ (meter.outbox.size(), 1u);
 }
 
 // A throwing driver is an explicit test choice: no platform throws on send.
-TEST_F (AppWindowAudio, AFailedSendAsksTheAudioPathForAWholeFrame)
+TEST_F (DeviceEngineAudio, AFailedSendAsksTheAudioPathForAWholeFrame)
 {
     auto launchpad = startWithLaunchpad();
-    {
-        auto& p = processor();
-        const std::lock_guard<std::mutex> lock (p.audioOutboxLock);
+    for (int i = 0; i < 7; ++i)
+        meter.outbox.push_back (onePad (11, i));
 
-        for (int i = 0; i < 7; ++i)
-            p.audioOutbox.push_back (onePad (11, i));
-    }
-
-    processor().fullFrameRequested = false;
+    meter.fullFrameRequested = false;
     launchpad->throwOnSend = true;
     const int start = lines().size();
 
     EXPECT_NO_THROW (tick());
-    EXPECT_TRUE (processor().fullFrameRequested.load()) << "the lost messages' pads count as shown";
+    EXPECT_TRUE (meter.fullFrameRequested) << "the lost messages' pads count as shown";
     EXPECT_EQ (linesSince (start),
                juce::StringArray (juce::String::fromUTF8 ("ERROR: MIDI send failed in audio mode \xe2\x80\x94 device may have disconnected (queue depth: 7)")));
 }
 
-TEST_F (AppWindowAudio, ThreadedAudioPictureReachesTheLaunchpad)
+TEST_F (DeviceEngineAudio, ThreadedAudioPictureReachesTheLaunchpad)
 {
+    auto& p = useRealProcessor();
     const auto launchpad = startWithLaunchpad();
-    setParameter (ledra::ParameterIds::meterStyle, 2.0f);  // Right
-    setParameter (ledra::ParameterIds::orientation, 2.0f); // Left to Right
+    setChoice (ledra::ParameterIds::meterStyle, 2);  // Right
+    setChoice (ledra::ParameterIds::orientation, 2); // Left to Right
 
-    auto& p = processor();
     p.setRateAndBufferSizeDetails (48000.0, 512);
     p.prepareToPlay (48000.0, 512);
 

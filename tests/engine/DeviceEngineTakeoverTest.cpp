@@ -1,6 +1,8 @@
+#include "EngineFixture.h"
 #include "LaunchpadMessages.h"
-#include "WindowFixture.h"
 #include "grid/LaunchpadProtocol.h"
+
+using namespace ledra;
 
 namespace
 {
@@ -18,7 +20,7 @@ juce::StringArray strings (std::initializer_list<juce::String> items)
 
 } // namespace
 
-class AppWindowTakeover : public WindowFixture
+class DeviceEngineTakeover : public EngineFixture
 {
 protected:
     const juce::MidiMessage blank = ledra::allPadsColourMessage (0, 0, 0);
@@ -26,15 +28,15 @@ protected:
     const juce::MidiMessage live = ledra::programmerModeMessage (false);
 };
 
-TEST_F (AppWindowTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTicksLater)
+TEST_F (DeviceEngineTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTicksLater)
 {
     auto lp = addLaunchpad ("lp-1");
     rememberDefaultOutput ("lp-1");
 
-    startWindow();
+    startEngine();
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
     EXPECT_EQ (lp->messages().size(), 1u); // the mode switch alone
-    EXPECT_TRUE (processor().fullFrameRequested.load());
+    EXPECT_TRUE (meter.fullFrameRequested);
 
     tick();
     EXPECT_EQ (countEqual (lp->messages(), blank), 0);
@@ -51,16 +53,12 @@ TEST_F (AppWindowTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTicks
     EXPECT_GT (sent, deferred);
 }
 
-TEST_F (AppWindowTakeover, NoFrameAndNoStatisticsDuringTheTwoTakeoverTicks)
+TEST_F (DeviceEngineTakeover, NoFrameAndNoStatisticsDuringTheTwoTakeoverTicks)
 {
     auto lp = addLaunchpad ("lp-1");
     rememberDefaultOutput ("lp-1");
-    startWindow();
-    {
-        // An audio frame waiting: one pad.
-        const std::lock_guard<std::mutex> lock (processor().audioOutboxLock);
-        processor().audioOutbox.push_back (testmsg::onePad (55, 10));
-    }
+    startEngine();
+    meter.outbox.push_back (testmsg::onePad (55, 10)); // an audio frame waiting: one pad
 
     const int before = lp->sendCount.load();
     tick();
@@ -71,17 +69,17 @@ TEST_F (AppWindowTakeover, NoFrameAndNoStatisticsDuringTheTwoTakeoverTicks)
     EXPECT_EQ (lp->sendCount.load(), before + 2); // then the frame
 
     // The rate period starts after the takeover: its line comes 120 ticks after it.
-    tick (AppWindow::ratePeriodTicks - 2);
+    tick (DeviceEngine::ratePeriodTicks - 2);
     EXPECT_TRUE (rateLines().isEmpty());
     tick();
     EXPECT_EQ (rateLines(), juce::StringArray ("RATE in=0 audio=1 mcu=0 mcu_queue=0 audio_queue=0"));
 }
 
-TEST_F (AppWindowTakeover, ChoosingAnOutputTakesItOver)
+TEST_F (DeviceEngineTakeover, ChoosingAnOutputTakesItOver)
 {
     auto first = addLaunchpad ("lp-1");
     auto second = addLaunchpad ("lp-2");
-    startWindow();
+    startEngine();
     const int start = lines().size();
 
     devices->setDefaultOutput ("lp-2");
@@ -106,11 +104,11 @@ TEST_F (AppWindowTakeover, ChoosingAnOutputTakesItOver)
     EXPECT_EQ (countEqual (second->messages(), live), 0);
 }
 
-TEST_F (AppWindowTakeover, ChoosingNoneOnlyNotesTheDisconnect)
+TEST_F (DeviceEngineTakeover, ChoosingNoneOnlyNotesTheDisconnect)
 {
     addLaunchpad ("lp-1");
     rememberDefaultOutput ("lp-1");
-    startWindow();
+    startEngine();
     tick (2);
     const int start = lines().size();
 
@@ -119,10 +117,10 @@ TEST_F (AppWindowTakeover, ChoosingNoneOnlyNotesTheDisconnect)
     EXPECT_EQ (linesSince (start), juce::StringArray ("MIDI output changed: disconnected"));
 }
 
-TEST_F (AppWindowTakeover, SameOutputAgainOrAudioChangesDoNothing)
+TEST_F (DeviceEngineTakeover, SameOutputAgainOrAudioChangesDoNothing)
 {
     auto lp = addLaunchpad ("lp-1");
-    startWindow();
+    startEngine();
     devices->setDefaultOutput ("lp-1");
     tick (2);
     const int start = lines().size();
@@ -133,16 +131,16 @@ TEST_F (AppWindowTakeover, SameOutputAgainOrAudioChangesDoNothing)
     EXPECT_EQ (platform->changeMessageCount(), changes);
 
     // An audio device change reaches the listener with the same output.
-    window->changeListenerCallback (nullptr);
+    engine->changeListenerCallback (nullptr);
     EXPECT_TRUE (linesSince (start).isEmpty());
     EXPECT_EQ (lp->sendCount.load(), sends);
 }
 
-TEST_F (AppWindowTakeover, TwoChangesWithinTwoTicksSendOnlyTheLastBodyOnce)
+TEST_F (DeviceEngineTakeover, TwoChangesWithinTwoTicksSendOnlyTheLastBodyOnce)
 {
     auto first = addLaunchpad ("lp-1");
     auto second = addLaunchpad ("lp-2");
-    startWindow();
+    startEngine();
 
     devices->setDefaultOutput ("lp-1");
     tick();
@@ -154,18 +152,18 @@ TEST_F (AppWindowTakeover, TwoChangesWithinTwoTicksSendOnlyTheLastBodyOnce)
     EXPECT_EQ (countLines ("Launchpad takeover: body sent"), 1);
 }
 
-TEST_F (AppWindowTakeover, QuittingTwiceReleasesOnce)
+TEST_F (DeviceEngineTakeover, QuittingTwiceReleasesOnce)
 {
     auto lp = addLaunchpad ("lp-1");
     rememberDefaultOutput ("lp-1");
-    startWindow();
+    startEngine();
     tick (3);
     lp->receive (ledra::allPadsColourMessage (1, 1, 1)); // something on the pads
     ASSERT_FALSE (lp->allLedsDark());
 
-    window->releaseLaunchpad(); // the quit request
-    tick (5);                   // a tick already on its way sends nothing more
-    window.reset();             // the destructor releases again
+    engine->release(); // the quit request
+    tick (5);          // a tick already on its way sends nothing more
+    engine->release(); // the window's destructor asks again
 
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::live);
     EXPECT_TRUE (lp->allLedsDark());
@@ -179,21 +177,20 @@ TEST_F (AppWindowTakeover, QuittingTwiceReleasesOnce)
     EXPECT_EQ (countEqual ({messages.back()}, live), 1);
 }
 
-TEST_F (AppWindowTakeover, QuittingWithoutALaunchpadStillClosesThePortAndAudio)
+TEST_F (DeviceEngineTakeover, QuittingWithoutALaunchpadStillClosesThePort)
 {
-    startWindow();
-    window->releaseLaunchpad();
-    EXPECT_EQ (window->getPluginHolder().deviceManager.getCurrentAudioDevice(), nullptr);
+    startEngine();
+    engine->release();
     EXPECT_EQ (countLines ("MCU port closed: "), 1);
     EXPECT_EQ (countLines ("Shutdown:"), 0);
 }
 
 // No platform throws on send (a device that went away swallows silently);
 // a throwing driver stays an explicit test choice for the guards around sends.
-TEST_F (AppWindowTakeover, ThrowingDriverGivesTheWarningsAndNothingEscapes)
+TEST_F (DeviceEngineTakeover, ThrowingDriverGivesTheWarningsAndNothingEscapes)
 {
     auto lp = addLaunchpad ("lp-1");
-    startWindow();
+    startEngine();
 
     // the mode switch fails
     lp->throwOnSend = true;
@@ -219,7 +216,7 @@ TEST_F (AppWindowTakeover, ThrowingDriverGivesTheWarningsAndNothingEscapes)
 
     // the release fails
     const int beforeRelease = lines().size();
-    EXPECT_NO_THROW (window->releaseLaunchpad());
+    EXPECT_NO_THROW (engine->release());
     const auto releaseLines = linesSince (beforeRelease);
     EXPECT_TRUE (releaseLines.contains ("WARNING: MIDI send failed during shutdown reset"));
     EXPECT_TRUE (releaseLines.contains ("Shutdown: Launchpad blanked and returned to Live mode"));
@@ -227,10 +224,10 @@ TEST_F (AppWindowTakeover, ThrowingDriverGivesTheWarningsAndNothingEscapes)
                releaseLines.indexOf ("Shutdown: Launchpad blanked and returned to Live mode"));
 }
 
-TEST_F (AppWindowTakeover, BodyIsDroppedWhenTheOutputWentAway)
+TEST_F (DeviceEngineTakeover, BodyIsDroppedWhenTheOutputWentAway)
 {
     auto lp = addLaunchpad ("lp-1");
-    startWindow();
+    startEngine();
     devices->setDefaultOutput ("lp-1");
     devices->setDefaultOutput ({});
     tick (2);

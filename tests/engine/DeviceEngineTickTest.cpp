@@ -1,6 +1,8 @@
+#include "EngineFixture.h"
 #include "LaunchpadMessages.h"
-#include "WindowFixture.h"
 #include "grid/LaunchpadProtocol.h"
+
+using namespace ledra;
 
 namespace
 {
@@ -12,7 +14,7 @@ const juce::String toDaw = juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 DAW
 const juce::String toAudio = juce::String::fromUTF8 ("MODE SWITCH \xe2\x86\x92 Audio");
 } // namespace
 
-class AppWindowTick : public WindowFixture
+class DeviceEngineTick : public EngineFixture
 {
 protected:
     /** The port chosen and the DAW path switched on, listening after one tick. */
@@ -28,17 +30,15 @@ protected:
     /** Frames waiting in the processor's outbox, as the audio thread leaves them. */
     void queueAudioFrames (int count)
     {
-        const std::lock_guard<std::mutex> lock (processor().audioOutboxLock);
-
         for (int i = 0; i < count; ++i)
-            processor().audioOutbox.push_back (onePad (11 + i % 8, 5, 5, 5));
+            meter.outbox.push_back (onePad (11 + i % 8, 5, 5, 5));
     }
 };
 
-TEST_F (AppWindowTick, IdleWritesNoRateLinesButStillTrimsTheLog)
+TEST_F (DeviceEngineTick, IdleWritesNoRateLinesButStillTrimsTheLog)
 {
-    startWindow();
-    tick (AppWindow::ratePeriodTicks);
+    startEngine();
+    tick (DeviceEngine::ratePeriodTicks);
     EXPECT_EQ (countLines ("RATE in="), 0);
 
     // A log over the cap is trimmed once every 7200 ticks.
@@ -57,7 +57,7 @@ TEST_F (AppWindowTick, IdleWritesNoRateLinesButStillTrimsTheLog)
     EXPECT_LE (getLogFile().getSize(), 524288);
 }
 
-TEST_F (AppWindowTick, RateLinesCountWhatCameInAndWentOutInEachPeriod)
+TEST_F (DeviceEngineTick, RateLinesCountWhatCameInAndWentOutInEachPeriod)
 {
     auto lp = startWithLaunchpad();
     auto port = world.addVirtualPort (portName);
@@ -68,93 +68,93 @@ TEST_F (AppWindowTick, RateLinesCountWhatCameInAndWentOutInEachPeriod)
         ASSERT_TRUE (port.input->send ({0xB0, 0x7F, i}));
 
     queueAudioFrames (7);
-    tick (AppWindow::ratePeriodTicks);
+    tick (DeviceEngine::ratePeriodTicks);
     EXPECT_EQ (rateLines(), juce::StringArray ("RATE in=5 audio=7 mcu=0 mcu_queue=0 audio_queue=0"));
 
     // The next period starts from nothing: inbound traffic alone still gives a line.
     ASSERT_TRUE (port.input->send ({0xB0, 0x7F, 0x00}));
-    tick (AppWindow::ratePeriodTicks);
+    tick (DeviceEngine::ratePeriodTicks);
     ASSERT_EQ (rateLines().size(), 2);
     EXPECT_EQ (rateLines()[1], "RATE in=1 audio=0 mcu=0 mcu_queue=0 audio_queue=0");
 }
 
-TEST_F (AppWindowTick, StartingInDawModeSwitchesOnTheFirstTickAfterTheTakeover)
+TEST_F (DeviceEngineTick, StartingInDawModeSwitchesOnTheFirstTickAfterTheTakeover)
 {
     addLaunchpad ("lp-1");
     rememberDefaultOutput ("lp-1");
-    startWindow();
+    startEngine();
     setMode (ledra::dawMode);
 
     tick (2);
     EXPECT_EQ (countLines (toDaw), 0);
-    EXPECT_FALSE (processor().mcuActive.load());
+    EXPECT_FALSE (meter.dawActive);
     tick();
     EXPECT_EQ (countLines (toDaw), 1);
-    EXPECT_TRUE (processor().mcuActive.load());
+    EXPECT_TRUE (meter.dawActive);
     tick (10);
     EXPECT_EQ (countLines (toDaw), 1);
 }
 
-TEST_F (AppWindowTick, StartingInAudioModeWritesNothing)
+TEST_F (DeviceEngineTick, StartingInAudioModeWritesNothing)
 {
-    startWindow();
+    startEngine();
     tick (10);
     EXPECT_EQ (countLines ("MODE SWITCH"), 0);
-    EXPECT_FALSE (processor().mcuActive.load());
+    EXPECT_FALSE (meter.dawActive);
 }
 
-TEST_F (AppWindowTick, EmptyPortNameMakesNoOpenAttempt)
+TEST_F (DeviceEngineTick, EmptyPortNameMakesNoOpenAttempt)
 {
-    startWindow();
+    startEngine();
     setMode (ledra::dawMode);
     const int start = lines().size();
     tick (20);
     EXPECT_EQ (linesSince (start), juce::StringArray (toDaw));
-    EXPECT_TRUE (processor().mcuActive.load()); // owned by the DAW path though no port is open
+    EXPECT_TRUE (meter.dawActive); // owned by the DAW path though no port is open
 }
 
 // The retry waits for the device lists to change instead of trying (and
 // listing every device, and logging) on every tick.
-TEST_F (AppWindowTick, StoredPortThatCannotOpenIsRetriedWhenTheDevicesChange)
+TEST_F (DeviceEngineTick, StoredPortThatCannotOpenIsRetriedWhenTheDevicesChange)
 {
     rememberPortName ("Nowhere");
-    startWindow();
+    startEngine();
     setMode (ledra::dawMode);
     tick();
     EXPECT_EQ (countLines ("MCU port closed: (none)"), 1);
     tickThroughListCheck();
     tickThroughListCheck();
     EXPECT_EQ (countLines ("MCU port closed: (none)"), 1) << "nothing changed, nothing retried";
-    EXPECT_FALSE (processor().mcuActive.load());
+    EXPECT_FALSE (meter.dawActive);
 
     // Once the port appears it is opened at the next check, and then no longer retried.
     auto port = world.addVirtualPort ("Nowhere");
     tickThroughListCheck();
     EXPECT_TRUE (port.input->isListening());
     EXPECT_EQ (countLines ("MCU input opened: Nowhere"), 1);
-    EXPECT_TRUE (processor().mcuActive.load());
+    EXPECT_TRUE (meter.dawActive);
     world.addInput ("Another", "another");
     tickThroughListCheck();
     EXPECT_EQ (countLines ("MCU input opened: Nowhere"), 1);
 }
 
-TEST_F (AppWindowTick, SwitchingToAudioWithoutALaunchpad)
+TEST_F (DeviceEngineTick, SwitchingToAudioWithoutALaunchpad)
 {
-    startWindow();
+    startEngine();
     auto port = openDawPort();
     ASSERT_TRUE (port.input->isListening());
 
-    processor().fullFrameRequested = false;
+    meter.fullFrameRequested = false;
     setMode (ledra::audioMode);
     const int start = lines().size();
     tick();
     EXPECT_EQ (linesSince (start), juce::StringArray (toAudio, "MCU port closed: " + portName));
-    EXPECT_FALSE (windowHears (*port.input));
-    EXPECT_FALSE (processor().mcuActive.load());
-    EXPECT_TRUE (processor().fullFrameRequested.load());
+    EXPECT_FALSE (engineHears (*port.input));
+    EXPECT_FALSE (meter.dawActive);
+    EXPECT_TRUE (meter.fullFrameRequested);
 }
 
-TEST_F (AppWindowTick, SwitchingToAudioDarkensWhatTheDawPathLit)
+TEST_F (DeviceEngineTick, SwitchingToAudioDarkensWhatTheDawPathLit)
 {
     const auto launchpad = startWithLaunchpad();
     auto port = openDawPort();
@@ -169,7 +169,7 @@ TEST_F (AppWindowTick, SwitchingToAudioDarkensWhatTheDawPathLit)
 }
 
 // Throwing drivers are explicit test choices: no platform throws on send.
-TEST_F (AppWindowTick, FailedDarkOutIsLoggedAndTheSwitchCompletes)
+TEST_F (DeviceEngineTick, FailedDarkOutIsLoggedAndTheSwitchCompletes)
 {
     auto launchpad = startWithLaunchpad();
     auto port = openDawPort();
@@ -180,19 +180,19 @@ TEST_F (AppWindowTick, FailedDarkOutIsLoggedAndTheSwitchCompletes)
     setMode (ledra::audioMode);
     EXPECT_NO_THROW (tick());
     EXPECT_EQ (countLines ("ERROR: MIDI send failed during mode switch"), 1);
-    EXPECT_FALSE (windowHears (*port.input));
+    EXPECT_FALSE (engineHears (*port.input));
     EXPECT_EQ (countLines (toAudio), 1);
 }
 
-TEST_F (AppWindowTick, DawTickShowsThePreviewUprightAndTheLaunchpadTurned)
+TEST_F (DeviceEngineTick, DawTickShowsThePreviewUprightAndTheLaunchpadTurned)
 {
     const auto launchpad = startWithLaunchpad();
     auto port = openDawPort();
-    setParameter (ledra::ParameterIds::orientation, (float) ledra::topToBottom);
+    setChoice (ledra::ParameterIds::orientation, ledra::topToBottom);
     ASSERT_TRUE (port.input->send ({0xD0, 0x2D})); // strip 2 full
     tick();
 
-    const auto& preview = processor().dawPreview;
+    const auto& preview = engine->dawPicture();
 
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ (preview[(size_t) (k * 8 + 2)], ledra::meterRowColours[(size_t) k]) << k;
@@ -207,7 +207,7 @@ TEST_F (AppWindowTick, DawTickShowsThePreviewUprightAndTheLaunchpadTurned)
     EXPECT_EQ (launchpad->pad (7, 5).green, 0);
 }
 
-TEST_F (AppWindowTick, FailedDawSendIsLoggedAndRepaintedWhenSendingWorksAgain)
+TEST_F (DeviceEngineTick, FailedDawSendIsLoggedAndRepaintedWhenSendingWorksAgain)
 {
     const auto launchpad = startWithLaunchpad();
     auto port = openDawPort();

@@ -1,6 +1,8 @@
-#include "WindowFixture.h"
+#include "EngineFixture.h"
 
 #include <thread>
+
+using namespace ledra;
 
 namespace
 {
@@ -17,17 +19,18 @@ int litForLevel (int level)
 }
 } // namespace
 
-class AppWindowBothModes : public WindowFixture
+class DeviceEngineBothModes : public EngineFixture
 {
 protected:
     void SetUp() override
     {
-        WindowFixture::SetUp();
+        EngineFixture::SetUp();
+        useRealProcessor();
         launchpad = addLaunchpad ("lp-1");
         rememberDefaultOutput ("lp-1");
         port = world.addVirtualPort (portName);
         rememberPortName (portName);
-        startWindow();
+        startEngine();
         setMode (ledra::dawMode);
         tick (3); // takeover, then the switch to DAW
         ASSERT_TRUE (port.input->isListening());
@@ -75,7 +78,7 @@ protected:
 
     void feedAudio (float left, float right, int blocks)
     {
-        auto& p = processor();
+        auto& p = *realProcessor;
         std::thread audio ([&] {
             juce::AudioBuffer<float> buffer (2, 512);
             juce::MidiBuffer midi;
@@ -97,7 +100,7 @@ protected:
     sim::MidiWorld::VirtualPort port;
 };
 
-TEST_F (AppWindowBothModes, ThreadedDawMetersThenAudioThenDawAgain)
+TEST_F (DeviceEngineBothModes, ThreadedDawMetersThenAudioThenDawAgain)
 {
     playDawSequence();
     nowMs = nowMs + 8.0;
@@ -106,13 +109,13 @@ TEST_F (AppWindowBothModes, ThreadedDawMetersThenAudioThenDawAgain)
 
     // To the audio meter: every pad the DAW path lit goes dark, then the
     // audio picture (Center style) takes over.
-    auto& p = processor();
+    auto& p = *realProcessor;
     p.setRateAndBufferSizeDetails (48000.0, 512);
     p.prepareToPlay (48000.0, 512);
     setMode (ledra::audioMode);
     tick();
     EXPECT_EQ (launchpad->litPadCount(), 0) << launchpad->describeGrid();
-    EXPECT_FALSE (p.mcuActive.load());
+    EXPECT_FALSE (p.isDawActive());
 
     feedAudio (1.0f, 0.2512f, 10);
     tick (2);
@@ -132,7 +135,7 @@ TEST_F (AppWindowBothModes, ThreadedDawMetersThenAudioThenDawAgain)
     EXPECT_EQ (launchpad->unparsedCount(), 0);
 }
 
-TEST_F (AppWindowBothModes, DawSilenceBlanksTheMetersButNotTheArmPadsOrThePreview)
+TEST_F (DeviceEngineBothModes, DawSilenceBlanksTheMetersButNotTheArmPadsOrThePreview)
 {
     playDawSequence();
     nowMs = nowMs + 8.0;
@@ -146,7 +149,7 @@ TEST_F (AppWindowBothModes, DawSilenceBlanksTheMetersButNotTheArmPadsOrThePrevie
 
     int previewLit = 0;
 
-    for (auto code : processor().dawPreview)
+    for (auto code : engine->dawPicture())
         previewLit += code != 0 ? 1 : 0;
 
     EXPECT_GT (previewLit, 30);

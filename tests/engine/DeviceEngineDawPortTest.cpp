@@ -1,22 +1,24 @@
-// The DAW's port as the window keeps it: opened when the musician chooses it,
-// the processor told that the DAW path owns the Launchpad, and the meters
-// flowing while the window renders.
-#include "WindowFixture.h"
+// The DAW's port as the engine keeps it: opened when the musician chooses it,
+// the audio side told that the DAW path owns the Launchpad, and the meters
+// flowing while the engine renders.
+#include "EngineFixture.h"
 
 #include <thread>
+
+using namespace ledra;
 
 namespace
 {
 const juce::String portName = "LoopBe Internal MIDI";
 } // namespace
 
-using AppWindowDawPort = WindowFixture;
+using DeviceEngineDawPort = EngineFixture;
 
-TEST_F (AppWindowDawPort, ChoosingThePortOpensItAtOnceAndKeepsTheName)
+TEST_F (DeviceEngineDawPort, ChoosingThePortOpensItAtOnce)
 {
     auto port = world.addVirtualPort (portName);
-    startWindow();
-    processor().mcuActive = false;
+    startEngine();
+    meter.dawActive = false;
     const int start = lines().size();
 
     choosePort (portName);
@@ -26,27 +28,22 @@ TEST_F (AppWindowDawPort, ChoosingThePortOpensItAtOnceAndKeepsTheName)
                                   "MCU output opened: " + portName,
                                   juce::String::fromUTF8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the Launchpad as both input and output.")));
     EXPECT_TRUE (port.input->isListening());
-    EXPECT_TRUE (processor().mcuActive.load());
-    EXPECT_EQ (controls().mcuPortName(), portName);
-
-    // Kept on disk at once: the next run opens it.
-    juce::PropertiesFile stored (settingsFileOptions (".mcu"));
-    EXPECT_EQ (stored.getValue (mcuPortNameKey), portName);
+    EXPECT_TRUE (meter.dawActive);
 
     // Choosing none closes it, and the DAW path no longer owns the Launchpad.
     choosePort ({});
-    EXPECT_FALSE (windowHears (*port.input));
-    EXPECT_FALSE (processor().mcuActive.load());
+    EXPECT_FALSE (engineHears (*port.input));
+    EXPECT_FALSE (meter.dawActive);
     EXPECT_EQ (lines()[lines().size() - 1], "MCU port closed: " + portName);
 }
 
-TEST_F (AppWindowDawPort, ThreadedFloodWhileTheMessageThreadRenders)
+TEST_F (DeviceEngineDawPort, ThreadedFloodWhileTheMessageThreadRenders)
 {
     addLaunchpad ("lp-1");
     rememberDefaultOutput ("lp-1");
     auto port = world.addVirtualPort (portName);
     rememberPortName (portName);
-    startWindow();
+    startEngine();
     setMode (ledra::dawMode);
     tick (3);
     ASSERT_TRUE (port.input->isListening());

@@ -1,0 +1,105 @@
+#include "engine/DawPath.h"
+
+#include "platform/Log.h"
+#include "processor/ParameterIds.h"
+
+namespace ledra
+{
+
+DawPath::DawPath (MidiDevices& devices, MeterSource& meterToSilence, std::function<juce::String()> chosenPortName, Clock clockToUse)
+    : meter (meterToSilence),
+      portName (std::move (chosenPortName)),
+      clock (std::move (clockToUse)),
+      mcuPort (devices, state, clock)
+{
+    frame.reset();
+    frame.rateLimited = false;
+    frame.invalidate();
+}
+
+void DawPath::start (int listsGeneration)
+{
+    meter.setDawActive (true);
+    frame.clear();
+    frame.invalidate();
+
+    // Retried when the device lists change, for a port the DAW creates later.
+    retryGeneration = listsGeneration;
+    const auto name = portName();
+
+    if (name.isNotEmpty())
+        open (name);
+}
+
+void DawPath::stop (LaunchpadOutput& launchpad)
+{
+    frame.clear();
+    launchpad.sendChangesNow (frame);
+    close();
+}
+
+void DawPath::render (LaunchpadOutput& launchpad)
+{
+    const int orientation = meter.intParameter (ParameterIds::orientation);
+    state.renderFrame (frame, orientation, clock());
+
+    // The window's preview shows the strips upright, whatever the orientation.
+    for (int strip = 0; strip < McuMeterState::strips; ++strip)
+    {
+        const auto column = state.stripColumn (strip);
+
+        for (int k = 0; k < gridSize; ++k)
+            upright[(size_t) (k * gridSize + strip)] = column[(size_t) k];
+    }
+
+    if (! launchpad.sendDaw (frame))
+        frame.invalidate();
+}
+
+void DawPath::devicesChecked (const MidiDeviceLists& lists, bool afterSleep, bool dawModeOn)
+{
+    // After a sleep the DAW's port may be dead under its old identifier.
+    if (afterSleep)
+    {
+        if (mcuPort.isOpen())
+            close();
+
+        retryGeneration = -1;
+    }
+
+    // A port the DAW took away is closed, so it is reopened when it returns.
+    if (mcuPort.isOpen() && ! MidiDeviceLists::contains (lists.inputs(), mcuPort.input->getDeviceInfo()))
+        close();
+
+    mcuPort.followConnection();
+
+    if (dawModeOn && ! mcuPort.isOpen() && retryGeneration != lists.generation())
+    {
+        retryGeneration = lists.generation();
+        const auto name = portName();
+
+        if (name.isNotEmpty())
+            open (name);
+    }
+}
+
+void DawPath::open (const juce::String& name)
+{
+    const bool opened = mcuPort.open (name); // closes the open port first
+    meter.setDawActive (opened);
+
+    if (! opened)
+        return;
+
+    frame.clear();
+    frame.invalidate();
+    logLine (juce::String::fromUTF8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the Launchpad as both input and output."));
+}
+
+void DawPath::close()
+{
+    mcuPort.close();
+    meter.setDawActive (false);
+}
+
+} // namespace ledra

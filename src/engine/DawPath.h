@@ -1,0 +1,70 @@
+#pragma once
+
+#include "devices/LaunchpadOutput.h"
+#include "devices/McuPort.h"
+#include "grid/LedFrame.h"
+#include "grid/McuMeterState.h"
+#include "midi/MidiDeviceLists.h"
+#include "processor/MeterSource.h"
+
+#include <array>
+#include <functional>
+
+namespace ledra
+{
+
+/** The DAW's side of the engine: the Mackie Control port, what arrives on
+    it, and the DAW picture drawn from that. The port opens when DAW mode
+    starts, under the name the musician chose; while DAW mode runs without
+    it, it is tried again whenever the device lists change (a DAW creates its
+    port later); it closes when the DAW takes it away, after the computer
+    slept, and when Audio mode starts. Message thread. */
+class DawPath
+{
+public:
+    using Clock = std::function<double()>;
+
+    /** portName gives the name the musician chose (empty for none). */
+    DawPath (MidiDevices& devices, MeterSource& meter, std::function<juce::String()> portName, Clock clock);
+
+    /** DAW mode starts: the picture starts dark and goes out whole, and the
+        chosen port opens. listsGeneration is the device lists' as they are. */
+    void start (int listsGeneration);
+
+    /** Audio mode starts: the pads the DAW lit go dark at once, the port closes. */
+    void stop (LaunchpadOutput& launchpad);
+
+    /** A DAW-mode tick: the picture drawn in the orientation, what changed sent. */
+    void render (LaunchpadOutput& launchpad);
+
+    /** After each check of the device lists. */
+    void devicesChecked (const MidiDeviceLists& lists, bool afterSleep, bool dawModeOn);
+
+    /** Opens the port of this name, closing the open one first; an empty name only closes. */
+    void open (const juce::String& name);
+
+    void close();
+
+    /** The Launchpad was taken over, so it is dark: the picture goes out whole. */
+    void launchpadTakenOver() noexcept { frame.invalidate(); }
+
+    /** The DAW meters upright, as last drawn. */
+    const std::array<PadCode, gridCells>& uprightPicture() const noexcept { return upright; }
+
+    McuPort& port() noexcept { return mcuPort; }
+    const McuPort& port() const noexcept { return mcuPort; }
+
+private:
+    MeterSource& meter;
+    std::function<juce::String()> portName;
+    Clock clock;
+    McuMeterState state;
+    LedFrame frame;
+    McuPort mcuPort;
+    std::array<PadCode, gridCells> upright {};
+    int retryGeneration = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (DawPath)
+};
+
+} // namespace ledra

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "devices/DeviceWatch.h"
+#include "devices/LaunchpadOutput.h"
+#include "engine/DawPath.h"
+#include "midi/MidiDevices.h"
+#include "processor/MeterSource.h"
+
+#include <functional>
+#include <vector>
+
+namespace ledra
+{
+
+/** The devices' side of the program, with no window: it follows the MIDI
+    devices, takes the Launchpad over and gives it back, runs the DAW's port,
+    and on each tick of its clock switches between the two meter sources and
+    sends what the active one drew. Every message sent to the Launchpad goes
+    out on one of its ticks, all on the message thread. The window makes it,
+    ticks it every 8 ms, shows what it holds and forwards the quit; tests
+    drive it with their own clock. */
+class DeviceEngine : public juce::ChangeListener
+{
+public:
+    /** Milliseconds. */
+    using Clock = std::function<double()>;
+
+    /** By default the high-resolution counter, and the platform's count of
+        time suspended (see millisecondsSuspended). */
+    struct Clocks
+    {
+        Clock now;
+        Clock suspended;
+    };
+
+    static constexpr int ratePeriodTicks = 120;
+    static constexpr int logCheckPeriods = 60;
+    static constexpr juce::int64 logSizeCap = 524288;
+
+    /** dawPortName gives the name of the DAW's port the musician chose. The
+        devices and the meter outlive the engine. */
+    DeviceEngine (MidiDevices& devices, MeterSource& meter, std::function<juce::String()> dawPortName, Clocks clocks = {});
+    ~DeviceEngine() override;
+
+    /** At start: the Launchpad the stored setup names is taken over, or waited for. */
+    void start (const juce::MidiDeviceInfo& remembered);
+
+    /** One tick of the clock. */
+    void tick();
+
+    /** Gives the Launchpad back (blank, Live mode) and closes the DAW's port.
+        Only the first call does anything; nothing is sent after it. */
+    void release();
+
+    /** Opens the DAW's port of this name now (an empty name closes it). */
+    void openDawPort (const juce::String& name);
+
+    /** The default MIDI output may have changed: a new one is taken over. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    DeviceWatch& watch() noexcept { return deviceWatch; }
+    const McuPort& dawPort() const noexcept { return daw.port(); }
+
+    /** The DAW meters as the Launchpad shows them, upright. */
+    const std::array<PadCode, gridCells>& dawPicture() const noexcept { return daw.uprightPicture(); }
+
+private:
+    void takeOverLaunchpad();
+    void keepHouse();
+    void followMode();
+    void renderAudio();
+    void devicesChecked (bool afterSleep);
+
+    MidiDevices& midiDevices;
+    MeterSource& meter;
+    Clock clock;
+    Clock suspendedClock;
+    DeviceWatch deviceWatch {midiDevices};
+    LaunchpadOutput launchpadOutput {deviceWatch.launchpad};
+    DawPath daw;
+    std::vector<PendingMidiMessage> outboxScratch;
+    juce::String lastLaunchpadId;
+    int rateTicks = 0;
+    int logCheckTicks = 0;
+    bool released = false;
+    bool dawModeActive = false;
+
+    JUCE_DECLARE_NON_COPYABLE (DeviceEngine)
+};
+
+} // namespace ledra

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "FakeMeter.h"
+#include "WindowFixture.h"
+#include "engine/DeviceEngine.h"
+#include "midi/StoredDefaultOutput.h"
+
+/** The device engine on a simulated platform, with no window: a test clock,
+    a device manager restored from the setup a previous run stored, and the
+    audio side a FakeMeter (or the real processor, for tests that run the
+    audio thread). The test ticks the engine itself. */
+class EngineFixture : public DevicesFixture
+{
+protected:
+    explicit EngineFixture (sim::Os os = sim::Os::linux)
+        : DevicesFixture (os) {}
+
+    void TearDown() override
+    {
+        engine.reset();
+
+        if (devices != nullptr)
+            devices->attachDeviceManager (nullptr, nullptr);
+
+        DevicesFixture::TearDown();
+    }
+
+    /** The stored device setup names this listed output as the Launchpad. */
+    void rememberDefaultOutput (const juce::String& identifier)
+    {
+        for (const auto& device : platform->getAvailableOutputs())
+            if (device.identifier == identifier)
+                remembered = device;
+    }
+
+    /** Drives the real processor instead of the FakeMeter; before startEngine. */
+    ledra::AppProcessor& useRealProcessor()
+    {
+        realProcessor = std::make_unique<ledra::AppProcessor>();
+        return *realProcessor;
+    }
+
+    ledra::AppProcessor& processor() { return *realProcessor; }
+
+    ledra::MeterSource& meterSource() { return realProcessor != nullptr ? (ledra::MeterSource&) *realProcessor : meter; }
+
+    /** As the program starts: the device manager restores the stored setup,
+        then the engine takes over the Launchpad it names. */
+    void startEngine()
+    {
+        juce::XmlElement setup ("DEVICESETUP");
+        ledra::storeDefaultOutput (setup, remembered);
+        devices->attachDeviceManager (&deviceManager, &setup);
+
+        ledra::DeviceEngine::Clocks clocks {[this] { return nowMs.load(); }, [this] { return world.suspendedMs(); }};
+        engine = std::make_unique<ledra::DeviceEngine> (
+            *devices, meterSource(), [this] { return chosenPortName; }, std::move (clocks));
+        engine->start (remembered);
+    }
+
+    /** A Launchpad remembered as the default output, and the engine started
+        and ticked through its takeover. */
+    std::shared_ptr<sim::Launchpad> startWithLaunchpad()
+    {
+        auto lp = addLaunchpad ("lp-1");
+        rememberDefaultOutput ("lp-1");
+        startEngine();
+        tick (2);
+        return lp;
+    }
+
+    void tick (int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            engine->tick();
+    }
+
+    /** Ticks until the engine has checked the device lists once more. */
+    void tickThroughListCheck() { tick (ledra::DeviceWatch::checkPeriodTicks); }
+
+    void setChoice (const char* id, int value)
+    {
+        if (realProcessor != nullptr)
+        {
+            auto* parameter = realProcessor->parameterState().getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
+        }
+        else
+        {
+            meter.choices[id] = value;
+        }
+    }
+
+    void setMode (int mode) { setChoice (ledra::ParameterIds::mode, mode); }
+
+    /** The DAW's port name as a previous run stored it. */
+    void rememberPortName (const juce::String& name) { chosenPortName = name; }
+
+    /** The musician chooses the DAW's port: kept, and opened at once. */
+    void choosePort (const juce::String& name)
+    {
+        chosenPortName = name;
+        engine->openDawPort (name);
+    }
+
+    /** True when a message on the port reaches the engine's receiver. */
+    bool engineHears (sim::InputDevice& input)
+    {
+        const int before = engine->dawPort().inboundCount.load();
+        input.send ({0xB0, 0x7F, 0x00}); // a controller the receiver ignores
+        return engine->dawPort().inboundCount.load() > before;
+    }
+
+    /** The log's rate lines, which count what was sent to the Launchpad. */
+    juce::StringArray rateLines() const
+    {
+        juce::StringArray found;
+
+        for (const auto& line : lines())
+            if (line.startsWith ("RATE "))
+                found.add (line);
+
+        return found;
+    }
+
+    std::atomic<double> nowMs {1000000.0};
+    juce::MidiDeviceInfo remembered;
+    juce::String chosenPortName;
+    FakeMeter meter;
+    std::unique_ptr<ledra::AppProcessor> realProcessor;
+    juce::AudioDeviceManager deviceManager;
+    std::unique_ptr<ledra::DeviceEngine> engine;
+};
