@@ -17,7 +17,7 @@ static void BM_RenderChangesFullFrame (benchmark::State& state)
     {
         frame.invalidate();
         out.clear();
-        benchmark::DoNotOptimize (frame.renderChanges (out));
+        benchmark::DoNotOptimize (frame.renderChanges (out, ledra::launchpadModel (0)));
     }
 }
 BENCHMARK (BM_RenderChangesFullFrame);
@@ -28,12 +28,12 @@ static void BM_RenderChangesUnchangedFrame (benchmark::State& state)
     LedFrame frame;
     juce::MidiBuffer out;
     out.ensureSize (4096);
-    frame.renderChanges (out);
+    frame.renderChanges (out, ledra::launchpadModel (0));
 
     for (auto _ : state)
     {
         out.clear();
-        benchmark::DoNotOptimize (frame.renderChanges (out));
+        benchmark::DoNotOptimize (frame.renderChanges (out, ledra::launchpadModel (0)));
     }
 }
 BENCHMARK (BM_RenderChangesUnchangedFrame);

@@ -22,6 +22,7 @@ public:
 
     const MidiDeviceLists& deviceLists() const override { return engine.watch().lists; }
     const LaunchpadPresence& launchpad() const override { return engine.watch().launchpad; }
+    int launchpadModelIndex() const override { return engine.launchpadModelIndex(); }
     juce::String launchpadIdentifier() const override;
     void chooseLaunchpad (const juce::String& identifier) override;
 

@@ -13,16 +13,17 @@ using ledra::PendingMidiMessage;
 LaunchpadOutput::LaunchpadOutput (const LaunchpadPresence& launchpadToDrive)
     : launchpad (launchpadToDrive) {}
 
-void LaunchpadOutput::takeOver()
+void LaunchpadOutput::takeOver (const LaunchpadModel& modelToAddress, const juce::String& modelName)
 {
     if (! canSend())
         return;
 
+    addressedAs = &modelToAddress;
     auto* output = launchpad.output();
 
     try
     {
-        const auto sequence = ledra::takeoverSequence();
+        const auto sequence = takeoverSequence (*addressedAs);
         takeoverBody.clear();
         bool first = true;
 
@@ -43,7 +44,7 @@ void LaunchpadOutput::takeOver()
     }
 
     takeoverDeferTicks = takeoverDeferral;
-    logLine ("Launchpad takeover: reset sent, body deferred (" + juce::String ((int) takeoverBody.size()) + " msgs)");
+    logLine ("Launchpad takeover: reset sent, body deferred (" + juce::String ((int) takeoverBody.size()) + " msgs) (" + modelName + ")");
 }
 
 bool LaunchpadOutput::continueTakeover()
@@ -124,7 +125,7 @@ bool LaunchpadOutput::sendAudio (std::vector<PendingMidiMessage>& messages)
 bool LaunchpadOutput::sendDaw (ledra::LedFrame& picture)
 {
     juce::MidiBuffer changes;
-    picture.renderChanges (changes);
+    picture.renderChanges (changes, *addressedAs);
 
     for (const auto event : changes)
     {
@@ -149,7 +150,7 @@ void LaunchpadOutput::sendChangesNow (ledra::LedFrame& picture)
 
     auto* output = launchpad.output();
     juce::MidiBuffer changes;
-    picture.renderChanges (changes);
+    picture.renderChanges (changes, *addressedAs);
 
     try
     {
@@ -174,7 +175,7 @@ void LaunchpadOutput::release()
     {
         try
         {
-            for (const auto event : ledra::releaseSequence())
+            for (const auto event : releaseSequence (*addressedAs))
                 output->sendMessageNow (event.getMessage());
         }
         catch (...)

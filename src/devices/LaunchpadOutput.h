@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/LaunchpadPresence.h"
+#include "grid/LaunchpadModel.h"
 #include "grid/LedFrame.h"
 #include "grid/PendingMidiMessage.h"
 
@@ -26,8 +27,12 @@ public:
     explicit LaunchpadOutput (const LaunchpadPresence& launchpad);
 
     /** Switches the present Launchpad to programmer mode now and keeps the
-        blanking for two ticks later; a takeover under way starts over. */
-    void takeOver();
+        blanking for two ticks later; a takeover under way starts over. Every
+        message from here on is this model's; what names it goes in the log. */
+    void takeOver (const LaunchpadModel& model, const juce::String& modelName);
+
+    /** The model the Launchpad is addressed as. */
+    const LaunchpadModel& model() const noexcept { return *addressedAs; }
 
     /** A tick of a pending takeover: counts it down and sends the blanking on
         the last. False when no takeover is pending, and the tick goes on. */
@@ -75,6 +80,7 @@ private:
     bool sendQueued (std::vector<ledra::PendingMidiMessage>& queue, int& sentCount, const char* modeName);
 
     const LaunchpadPresence& launchpad;
+    const LaunchpadModel* addressedAs = &launchpadModel (fallbackModelIndex);
     std::vector<ledra::PendingMidiMessage> takeoverBody;
     int takeoverDeferTicks = 0;
     std::vector<ledra::PendingMidiMessage> audioQueue, mcuQueue;

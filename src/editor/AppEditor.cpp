@@ -1,5 +1,6 @@
 #include "editor/AppEditor.h"
 
+#include "devices/LaunchpadIdentity.h"
 #include "editor/DeviceControls.h"
 #include "editor/GridPreview.h"
 #include "editor/WarningsSection.h"
@@ -262,7 +263,10 @@ void AppEditor::refreshLaunchpadList()
         return;
 
     launchpadShown = {lists.generation(), current};
-    launchpadChooser.show (lists.outputs(), [&current] (const juce::MidiDeviceInfo& device) { return current.isNotEmpty() && device.identifier == current; });
+    launchpadChooser.show (
+        lists.outputs(),
+        [&current] (const juce::MidiDeviceInfo& device) { return current.isNotEmpty() && device.identifier == current; },
+        [] (const juce::MidiDeviceInfo& device) { return launchpadPortLabel (device.name); });
 }
 
 void AppEditor::launchpadChosen()

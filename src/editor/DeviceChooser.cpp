@@ -37,12 +37,14 @@ void DeviceChooser::updateTooltip()
     comboBox.setTooltip (comboBox.getSelectedId() > 1 ? comboBox.getText() : juce::String());
 }
 
-void DeviceChooser::show (const juce::Array<juce::MidiDeviceInfo>& list, const std::function<bool (const juce::MidiDeviceInfo&)>& isCurrent)
+void DeviceChooser::show (const juce::Array<juce::MidiDeviceInfo>& list,
+                          const std::function<bool (const juce::MidiDeviceInfo&)>& isCurrent,
+                          const std::function<juce::String (const juce::MidiDeviceInfo&)>& label)
 {
     juce::StringArray newNames;
 
     for (const auto& device : list)
-        newNames.add (device.name);
+        newNames.add (device.name.isEmpty() || ! label ? device.name : label (device));
 
     // An empty list is built once too, so the chooser always offers "(None)".
     if (newNames != names || comboBox.getNumItems() == 0)
@@ -53,7 +55,7 @@ void DeviceChooser::show (const juce::Array<juce::MidiDeviceInfo>& list, const s
 
         for (int i = 0; i < list.size(); ++i)
             if (list[i].name.isNotEmpty())
-                comboBox.addItem (list[i].name, i + 2);
+                comboBox.addItem (names[i], i + 2);
     }
 
     devices = list;

@@ -22,8 +22,11 @@ public:
     explicit DeviceChooser (juce::ComboBox& box);
     ~DeviceChooser() override;
 
-    /** Shows the devices, with the last one that isCurrent selected ("(None)" if none is). */
-    void show (const juce::Array<juce::MidiDeviceInfo>& devices, const std::function<bool (const juce::MidiDeviceInfo&)>& isCurrent);
+    /** Shows the devices, with the last one that isCurrent selected ("(None)"
+        if none is), each by its label (its name when none is given). */
+    void show (const juce::Array<juce::MidiDeviceInfo>& devices,
+               const std::function<bool (const juce::MidiDeviceInfo&)>& isCurrent,
+               const std::function<juce::String (const juce::MidiDeviceInfo&)>& label = {});
 
     enum class Choice
     {

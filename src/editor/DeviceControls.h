@@ -26,6 +26,10 @@ public:
     /** The chosen Launchpad, followed through unplug and replug. */
     virtual const LaunchpadPresence& launchpad() const = 0;
 
+    /** The model the Launchpad taken over is known as (a row of
+        launchpadModels); -1 when none is known. */
+    virtual int launchpadModelIndex() const = 0;
+
     /** Identifier of the output chosen as the Launchpad; empty when none. */
     virtual juce::String launchpadIdentifier() const = 0;
 

@@ -1,6 +1,7 @@
 #include "editor/DeviceStatus.h"
 
 #include "editor/DeviceControls.h"
+#include "grid/LaunchpadModel.h"
 #include "processor/AppProcessor.h"
 #include "processor/ParameterIds.h"
 
@@ -74,6 +75,9 @@ DeviceStatus DeviceStatus::of (const AppProcessor& processor, const DeviceContro
     status.inDawMode = processor.intParameter (ParameterIds::mode) == dawMode;
     status.launchpad = launchpadOf (devices.launchpad());
 
+    if (status.launchpad == Launchpad::takenOver)
+        status.launchpadModel = devices.launchpadModelIndex();
+
     if (status.inDawMode)
         status.port = portOf (devices);
     else
@@ -84,7 +88,7 @@ DeviceStatus DeviceStatus::of (const AppProcessor& processor, const DeviceContro
 
 bool DeviceStatus::operator== (const DeviceStatus& other) const noexcept
 {
-    return inDawMode == other.inDawMode && launchpad == other.launchpad && audio == other.audio && port == other.port;
+    return inDawMode == other.inDawMode && launchpad == other.launchpad && launchpadModel == other.launchpadModel && audio == other.audio && port == other.port;
 }
 
 std::vector<DeviceStatus::Phrase> DeviceStatus::phrases() const
@@ -97,7 +101,7 @@ std::vector<DeviceStatus::Phrase> DeviceStatus::phrases() const
             result.push_back ({"No Launchpad chosen", Tone::idle});
             break;
         case Launchpad::takenOver:
-            result.push_back ({"Launchpad taken over", Tone::good});
+            result.push_back ({(launchpadModel >= 0 ? juce::String (ledra::launchpadModel (launchpadModel).name) : juce::String ("Launchpad")) + " taken over", Tone::good});
             break;
         case Launchpad::disconnected:
             result.push_back ({"Launchpad disconnected by another program", Tone::attention});

@@ -46,6 +46,7 @@ struct DeviceStatus
 
     bool inDawMode = false;
     Launchpad launchpad = Launchpad::none;
+    int launchpadModel = -1;      // the model taken over, when known
     Audio audio = Audio::noInput; // Audio mode only
     Port port = Port::none;       // DAW mode only
 

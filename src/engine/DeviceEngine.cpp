@@ -1,5 +1,6 @@
 #include "engine/DeviceEngine.h"
 
+#include "devices/LaunchpadIdentity.h"
 #include "platform/Log.h"
 #include "platform/SuspendedTime.h"
 #include "processor/ParameterIds.h"
@@ -48,7 +49,22 @@ void DeviceEngine::start (const juce::MidiDeviceInfo& remembered)
 
 void DeviceEngine::takeOverLaunchpad()
 {
-    launchpadOutput.takeOver();
+    const auto name = deviceWatch.launchpad.getDevice().name;
+    const auto identity = identifyLaunchpadPort (name);
+    knownModel = identity.modelIndex;
+    const auto& model = identity.model();
+
+    // A known model's other port (its DAW port, say) is taken over with
+    // the model's bytes, but it may not show the pads: said once.
+    if (knownModel >= 0 && ! identity.lightingPort && name != hintedPort)
+    {
+        hintedPort = name;
+        logLine ("NOTE: " + name + " is not the " + model.name + "'s lighting port (\"" + model.portStem + " MIDI\"); if its pads stay dark, choose that one");
+    }
+
+    const juce::String modelName (knownModel >= 0 ? juce::String (model.name) : "no known model, sent as a " + juce::String (model.name));
+    meter.setLaunchpadModel (knownModel >= 0 ? knownModel : fallbackModelIndex);
+    launchpadOutput.takeOver (model, modelName);
 
     // A device just taken over is dark: both sources send their picture whole.
     meter.requestFullFrame();

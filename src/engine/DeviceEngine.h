@@ -61,6 +61,10 @@ public:
     DeviceWatch& watch() noexcept { return deviceWatch; }
     const McuPort& dawPort() const noexcept { return daw.port(); }
 
+    /** The model the Launchpad is known as (a row of launchpadModels); -1
+        when its port's name shows no known model. */
+    int launchpadModelIndex() const noexcept { return knownModel; }
+
     /** The DAW meters as the Launchpad shows them, upright. */
     const std::array<PadCode, gridCells>& dawPicture() const noexcept { return daw.uprightPicture(); }
 
@@ -80,6 +84,8 @@ private:
     DawPath daw;
     std::vector<PendingMidiMessage> outboxScratch;
     juce::String lastLaunchpadId;
+    int knownModel = -1;
+    juce::String hintedPort; // the port last told to be another than the lighting one
     int rateTicks = 0;
     int logCheckTicks = 0;
     bool released = false;

@@ -37,28 +37,27 @@ Rgb padRgb (PadCode code) noexcept
         return {};
 
     const auto full = paletteColour (colour);
-    const auto scale = [brightness] (std::uint8_t x)
-    { return (std::uint8_t) ((x * brightness + 7) / 15); };
+    const auto scale = [brightness] (std::uint8_t x) { return (std::uint8_t) ((x * brightness + 7) / 15); };
     return {scale (full.red), scale (full.green), scale (full.blue)};
 }
 
-static juce::MidiMessage launchpadMessage (const std::vector<std::uint8_t>& body)
+static juce::MidiMessage launchpadMessage (const LaunchpadModel& model, const std::vector<std::uint8_t>& body)
 {
-    std::vector<std::uint8_t> bytes (launchpadSysExHeader.begin(), launchpadSysExHeader.end());
+    const auto header = launchpadSysExHeader (model);
+    std::vector<std::uint8_t> bytes (header.begin(), header.end());
     bytes.insert (bytes.end(), body.begin(), body.end());
     return juce::MidiMessage::createSysExMessage (bytes.data(), (int) bytes.size());
 }
 
-juce::MidiMessage programmerModeMessage (bool programmer)
+juce::MidiMessage programmerModeMessage (const LaunchpadModel& model, bool programmer)
 {
-    return launchpadMessage ({modeCommand, (std::uint8_t) (programmer ? 0x01 : 0x00)});
+    return launchpadMessage (model, {modeCommand, (std::uint8_t) (programmer ? 0x01 : 0x00)});
 }
 
-juce::MidiMessage allPadsColourMessage (std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+juce::MidiMessage allPadsColourMessage (const LaunchpadModel& model, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {
     std::vector<std::uint8_t> body {lightingCommand};
-    const auto entry = [&] (int note)
-    {
+    const auto entry = [&] (int note) {
         body.insert (body.end(), {lightingTypeRgb, (std::uint8_t) note, red, green, blue});
     };
 
@@ -72,22 +71,22 @@ juce::MidiMessage allPadsColourMessage (std::uint8_t red, std::uint8_t green, st
     for (auto note : sideButtonNotes)
         entry (note);
 
-    return launchpadMessage (body);
+    return launchpadMessage (model, body);
 }
 
-juce::MidiBuffer takeoverSequence()
+juce::MidiBuffer takeoverSequence (const LaunchpadModel& model)
 {
     juce::MidiBuffer buffer;
-    buffer.addEvent (programmerModeMessage (true), 0);
-    buffer.addEvent (allPadsColourMessage (0, 0, 0), 0);
+    buffer.addEvent (programmerModeMessage (model, true), 0);
+    buffer.addEvent (allPadsColourMessage (model, 0, 0, 0), 0);
     return buffer;
 }
 
-juce::MidiBuffer releaseSequence()
+juce::MidiBuffer releaseSequence (const LaunchpadModel& model)
 {
     juce::MidiBuffer buffer;
-    buffer.addEvent (allPadsColourMessage (0, 0, 0), 0);
-    buffer.addEvent (programmerModeMessage (false), 0);
+    buffer.addEvent (allPadsColourMessage (model, 0, 0, 0), 0);
+    buffer.addEvent (programmerModeMessage (model, false), 0);
     return buffer;
 }
 

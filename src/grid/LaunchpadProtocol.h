@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid/LaunchpadModel.h"
 #include "grid/PadCode.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,8 +22,11 @@ struct Rgb
     }
 };
 
-/** Manufacturer and device identifier that follow F0 in every message. */
-constexpr std::array<std::uint8_t, 5> launchpadSysExHeader {0x00, 0x20, 0x29, 0x02, 0x0D};
+/** Manufacturer and device identifier that follow F0 in every message to a model. */
+constexpr std::array<std::uint8_t, 5> launchpadSysExHeader (const LaunchpadModel& model) noexcept
+{
+    return {0x00, 0x20, 0x29, 0x02, model.modelByte};
+}
 
 constexpr std::uint8_t lightingCommand = 0x03;
 constexpr std::uint8_t lightingTypeRgb = 0x03;
@@ -44,15 +48,15 @@ constexpr int padNote (int row, int column) noexcept
 constexpr std::array<int, 8> topButtonNotes {91, 92, 93, 94, 95, 96, 97, 98};
 constexpr std::array<int, 8> sideButtonNotes {89, 79, 69, 59, 49, 39, 29, 19};
 
-juce::MidiMessage programmerModeMessage (bool programmer);
+juce::MidiMessage programmerModeMessage (const LaunchpadModel& model, bool programmer);
 
 /** All 64 pads and the 16 buttons around them set to one colour. */
-juce::MidiMessage allPadsColourMessage (std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+juce::MidiMessage allPadsColourMessage (const LaunchpadModel& model, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 /** Mode switch, then all pads dark. */
-juce::MidiBuffer takeoverSequence();
+juce::MidiBuffer takeoverSequence (const LaunchpadModel& model);
 
 /** All pads dark, then back to Live mode. */
-juce::MidiBuffer releaseSequence();
+juce::MidiBuffer releaseSequence (const LaunchpadModel& model);
 
 } // namespace ledra

@@ -65,8 +65,10 @@ namespace
     class LightingMessageBuilder
     {
     public:
-        explicit LightingMessageBuilder (juce::MidiBuffer& destination) noexcept
-            : out (destination) {}
+        LightingMessageBuilder (juce::MidiBuffer& destination, const LaunchpadModel& modelToAddress) noexcept
+            : out (destination),
+              header (launchpadSysExHeader (modelToAddress)),
+              maxEntries (std::min (modelToAddress.maxSpecsPerMessage, LedFrame::maxEntriesPerMessage)) {}
 
         void add (int note, Rgb colour)
         {
@@ -79,7 +81,7 @@ namespace
             bytes[(size_t) length++] = colour.green;
             bytes[(size_t) length++] = colour.blue;
 
-            if (++entries == LedFrame::maxEntriesPerMessage)
+            if (++entries == maxEntries)
                 close();
         }
 
@@ -98,7 +100,7 @@ namespace
             length = 0;
             bytes[(size_t) length++] = 0xF0;
 
-            for (auto b : launchpadSysExHeader)
+            for (auto b : header)
                 bytes[(size_t) length++] = b;
 
             bytes[(size_t) length++] = lightingCommand;
@@ -112,9 +114,11 @@ namespace
             entries = 0;
         }
 
-        static constexpr int maxBytes = 1 + (int) launchpadSysExHeader.size() + 1 + LedFrame::maxEntriesPerMessage * 5 + 1;
+        static constexpr int maxBytes = 1 + 5 + 1 + LedFrame::maxEntriesPerMessage * 5 + 1;
 
         juce::MidiBuffer& out;
+        const std::array<std::uint8_t, 5> header;
+        const int maxEntries;
         std::array<std::uint8_t, maxBytes> bytes {};
         int length = 0;
         int entries = 0;
@@ -122,9 +126,9 @@ namespace
     };
 } // namespace
 
-int LedFrame::renderChanges (juce::MidiBuffer& out)
+int LedFrame::renderChanges (juce::MidiBuffer& out, const LaunchpadModel& model)
 {
-    LightingMessageBuilder builder (out);
+    LightingMessageBuilder builder (out, model);
 
     for (int row = 0; row < gridSize; ++row)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid/LaunchpadModel.h"
 #include "grid/PadCode.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -16,8 +17,9 @@ namespace ledra
     no heap allocation once the destination buffer has room. */
 struct LedFrame
 {
-    /** A lighting message carries at most one entry per LED of the device. */
-    static constexpr int maxEntriesPerMessage = 81;
+    /** A frame's message carries at most one entry per pad of the frame,
+        and no more than its model takes in one message. */
+    static constexpr int maxEntriesPerMessage = gridCells;
 
     float framesPerSecond = 30.0f;
     bool rateLimited = true;
@@ -41,8 +43,9 @@ struct LedFrame
         audio; at most one frame period of surplus is kept. */
     bool admitFrame (double sampleRate, int numSamples) noexcept;
 
-    /** Appends the messages for all changed pads and returns how many it appended. */
-    int renderChanges (juce::MidiBuffer& out);
+    /** Appends the messages to this model for all changed pads and returns
+        how many it appended. */
+    int renderChanges (juce::MidiBuffer& out, const LaunchpadModel& model);
 };
 
 } // namespace ledra

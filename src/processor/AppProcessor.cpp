@@ -307,7 +307,7 @@ void AppProcessor::appendFrameToOutbox()
 {
     frameMessages.clear();
 
-    if (audioFrame.renderChanges (frameMessages) == 0)
+    if (audioFrame.renderChanges (frameMessages, launchpadModel (launchpadModelIndex.load (std::memory_order_relaxed))) == 0)
         return;
 
     const std::lock_guard<std::mutex> lock (audioOutboxLock);
@@ -368,6 +368,11 @@ void AppProcessor::setDawActive (bool active) noexcept
 void AppProcessor::requestFullFrame() noexcept
 {
     fullFrameRequested.store (true);
+}
+
+void AppProcessor::setLaunchpadModel (int modelIndex) noexcept
+{
+    launchpadModelIndex.store (modelIndex);
 }
 
 void AppProcessor::takeAudioMessages (std::vector<PendingMidiMessage>& messages)

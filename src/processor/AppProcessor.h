@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grid/ButterflyTrail.h"
+#include "grid/LaunchpadModel.h"
 #include "grid/LedFrame.h"
 #include "grid/PendingMidiMessage.h"
 #include "processor/LevelMeter.h"
@@ -64,6 +65,7 @@ public:
     int intParameter (const char* id) const noexcept override;
     void setDawActive (bool active) noexcept override;
     void requestFullFrame() noexcept override;
+    void setLaunchpadModel (int modelIndex) noexcept override;
     void takeAudioMessages (std::vector<PendingMidiMessage>& messages) override;
 
     /** The audio picture upright, both channels as they arrive, for the
@@ -99,6 +101,7 @@ private:
     // The audio thread reads these; the engine sets them.
     std::atomic<bool> dawActive {false};
     std::atomic<bool> fullFrameRequested {false};
+    std::atomic<int> launchpadModelIndex {fallbackModelIndex};
 
     // The one lock of the audio thread: the engine swaps the outbox out under it.
     mutable std::mutex audioOutboxLock;

@@ -28,6 +28,10 @@ public:
         change of source): the next audio frame goes out whole. */
     virtual void requestFullFrame() noexcept = 0;
 
+    /** The Launchpad's model (a row of launchpadModels), whose bytes the
+        audio frames use from the next frame on. */
+    virtual void setLaunchpadModel (int modelIndex) noexcept = 0;
+
     /** Moves the messages the audio thread published into messages, which
         must be empty; the two vectors swap storage, so neither side ever
         needs to grow one. */

@@ -136,7 +136,7 @@ static void entries_up_to_one_per_led (void)
         int entries = 0;
         const lp_result result = lp_device_take (&device, message, size, &entries);
 
-        if (count <= LP_MAX_ENTRIES)
+        if (count <= 81) /* the Mini MK3's reference: up to 81 colour specs */
             CHECK (result == LP_TOOK_LIGHTING && entries == count, "%d entries: %s", count, lp_result_name (result));
         else
             CHECK (result == LP_IGNORED_ENTRY, "%d entries taken: %s", count, lp_result_name (result));
@@ -200,8 +200,128 @@ static void pads_from_top_left (void)
     CHECK (valid == 81, "%d valid LED indices, the device has 81 LEDs", valid);
 }
 
+/* The three models, each from its programmer's reference: its header takes
+ * the layout and the lighting, another model's does not; the device
+ * inquiry's answer carries the model's family code; in the bootloader the
+ * device answers the inquiry and takes nothing else. */
+typedef struct
+{
+    lp_model model;
+    uint8_t model_byte;
+    uint8_t family_low, family_high;
+    int max_entries;
+} family_case;
+
+static const family_case family_cases[] = {
+    {LP_MINI_MK3, 0x0D, 0x13, 0x01, 81},
+    {LP_X, 0x0C, 0x03, 0x01, 81},
+    {LP_PRO_MK3, 0x0E, 0x23, 0x01, 106},
+};
+
+static void family_of_models (void)
+{
+    const uint8_t inquiry[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+
+    for (size_t i = 0; i < sizeof family_cases / sizeof family_cases[0]; ++i)
+    {
+        const family_case* c = &family_cases[i];
+        const char* name = lp_facts (c->model)->name;
+        const uint8_t own_programmer[] = {0xF0, 0x00, 0x20, 0x29, 0x02, c->model_byte, 0x0E, 0x01, 0xF7};
+        const uint8_t own_red[] = {0xF0, 0x00, 0x20, 0x29, 0x02, c->model_byte, 0x03, 0x03, 55, 0x7F, 0x00, 0x00, 0xF7};
+        const uint8_t own_live[] = {0xF0, 0x00, 0x20, 0x29, 0x02, c->model_byte, 0x0E, 0x00, 0xF7};
+
+        lp_device device;
+        lp_device_init_as (&device, c->model, 0);
+        CHECK (lp_device_take (&device, programmer, sizeof programmer, NULL) == (c->model == LP_MINI_MK3 ? LP_TOOK_LAYOUT : LP_IGNORED_HEADER),
+               "%s: the Mini MK3's programmer-mode select", name);
+        lp_device_init_as (&device, c->model, 0);
+        CHECK (lp_device_take (&device, own_programmer, sizeof own_programmer, NULL) == LP_TOOK_LAYOUT
+                   && device.mode == LP_MODE_PROGRAMMER,
+               "%s: its own programmer-mode select", name);
+        CHECK (lp_device_take (&device, own_red, sizeof own_red, NULL) == LP_TOOK_LIGHTING, "%s: its own lighting", name);
+        char shown[16];
+        token (&device, 55, shown, sizeof shown);
+        CHECK (strcmp (shown, "7f0000") == 0, "%s: pad 55 shows %s", name, shown);
+        CHECK (lp_device_take (&device, own_live, sizeof own_live, NULL) == LP_TOOK_LAYOUT && device.mode == LP_MODE_LIVE,
+               "%s: its own Live-mode select", name);
+
+        for (int bootloader = 0; bootloader <= 1; ++bootloader)
+        {
+            lp_device_init_as (&device, c->model, bootloader);
+            CHECK (lp_device_take (&device, inquiry, sizeof inquiry, NULL) == LP_TOOK_INQUIRY, "%s: the inquiry", name);
+            const uint8_t start[] = {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0x20, 0x29, c->family_low,
+                                     (uint8_t) (bootloader ? 0x11 : c->family_high), 0x00, 0x00};
+            CHECK (device.reply_size == 17 && memcmp (device.reply, start, sizeof start) == 0 && device.reply[16] == 0xF7,
+                   "%s: the inquiry's answer (bootloader %d)", name, bootloader);
+            CHECK (lp_device_take (&device, own_programmer, sizeof own_programmer, NULL)
+                       == (bootloader ? LP_IGNORED_BOOTLOADER : LP_TOOK_LAYOUT),
+                   "%s: programmer mode (bootloader %d)", name, bootloader);
+        }
+
+        /* the most colour specs one message takes */
+        for (int count = c->max_entries; count <= c->max_entries + 1; ++count)
+        {
+            uint8_t message[600] = {0xF0, 0x00, 0x20, 0x29, 0x02, c->model_byte, 0x03};
+            size_t size = 7;
+
+            for (int e = 0; e < count; ++e)
+            {
+                message[size++] = LP_STATIC;
+                message[size++] = 11;
+                message[size++] = 5;
+            }
+
+            message[size++] = 0xF7;
+            lp_device_init_as (&device, c->model, 0);
+            lp_device_take (&device, own_programmer, sizeof own_programmer, NULL);
+            const lp_result result = lp_device_take (&device, message, size, NULL);
+            CHECK ((result == LP_TOOK_LIGHTING) == (count <= c->max_entries), "%s: %d specs: %s", name, count,
+                   lp_result_name (result));
+        }
+    }
+
+    /* Only the Pro MK3 has LEDs outside the 9x9 area: its left column and bottom rows. */
+    CHECK (lp_model_led_valid (LP_PRO_MK3, 10) && lp_model_led_valid (LP_PRO_MK3, 101) && lp_model_led_valid (LP_PRO_MK3, 1),
+           "the Pro MK3's outer LEDs");
+    CHECK (! lp_model_led_valid (LP_X, 10) && ! lp_model_led_valid (LP_MINI_MK3, 101), "outer LEDs on a model without them");
+}
+
+/* What the buttons send, from the programmer's reference's layout. */
+static void buttons_in_programmer_mode (void)
+{
+    const struct
+    {
+        int index, pressed;
+        uint8_t bytes[3];
+        size_t size;
+    } cases[] = {
+        {11, 1, {0x90, 11, 0x7F}, 3}, {88, 0, {0x90, 88, 0x00}, 3}, {91, 1, {0xB0, 91, 0x7F}, 3},
+        {98, 0, {0xB0, 98, 0x00}, 3}, {19, 1, {0xB0, 19, 0x7F}, 3}, {89, 1, {0xB0, 89, 0x7F}, 3},
+        {99, 1, {0}, 0},   /* the logo is no button */
+        {10, 1, {0}, 0},   /* nor is a Mini MK3's index 10 */
+    };
+    lp_device device;
+    in_programmer_mode (&device);
+
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+    {
+        uint8_t out[3] = {0};
+        const size_t size = lp_button (&device, cases[i].index, cases[i].pressed, out);
+        CHECK (size == cases[i].size && memcmp (out, cases[i].bytes, size) == 0, "button %d (%s): %zu bytes %02x %02x %02x",
+               cases[i].index, cases[i].pressed ? "pressed" : "released", size, out[0], out[1], out[2]);
+    }
+
+    /* In Live mode the device sends its own layouts, never programmer-mode notes. */
+    lp_device_init (&device);
+    uint8_t out[3] = {0};
+    CHECK (lp_button (&device, 11, 1, out) == 3 && out[0] != 0x90, "a Live-mode pad sent a programmer-mode note");
+    CHECK (lp_button (&device, 93, 1, out) == 0, "a Live-mode arrow sent something");
+}
+
 int main (void)
 {
+    family_of_models();
+    buttons_in_programmer_mode();
     lighting_messages_in_programmer_mode();
     entries_up_to_one_per_led();
     starts_live_and_shows_nothing_of_ours();

@@ -1,10 +1,15 @@
-/* A Launchpad Mini MK3 on a JACK server: one MIDI input port that takes every
- * message as the device would (launchpad_model.c) and reports each one, so a
- * test script can assert on the mode and the picture. SIGINT/SIGTERM print a
- * summary and end the program.
+/* A Launchpad of the Mini MK3 / X / Pro MK3 family on a JACK server: its MIDI
+ * port's input takes every message as the device would (launchpad_model.c)
+ * and reports each one, so a test script can assert on the mode and the
+ * picture; with --out-port the port's output sends what the device sends
+ * back: its answer to the device inquiry, and the buttons a script presses
+ * by writing "press <LED index>" and "release <LED index>" lines to the
+ * stand-in's standard input. SIGINT/SIGTERM print a summary and end the
+ * program.
  *
  * Lines, times in seconds of the server's frame clock:
- *   ready port=<port> rate=<Hz> mode=live
+ *   ready port=<port> [out=<port>] model=<key> rate=<Hz> mode=live
+ *   <time> sent <what> bytes=..
  *   <time> n=<seq> took|ignored <what> [entries=N] mode=<mode> unparsed_total=N [bytes=..] [lit=.. grid=..]
  *   summary mode=<mode> taken=N unparsed=N live_lighting=N lost=N lit=.. grid=.. [top=.. side=..]
  * lit: 8 rows from the top, '/' between rows, '#' lit, '.' dark.
@@ -13,19 +18,63 @@
 #include "jack_tool.h"
 #include "launchpad_model.h"
 
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <poll.h>
 #include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
 
 static jack_client_t* client;
 static jack_port_t* input;
+static jack_port_t* output;
 static jack_event_queue queue;
+static jack_ringbuffer_t* outgoing; /* size byte, then the message: main thread to process thread */
 
 static int process (jack_nframes_t frames, void* arg)
 {
     (void) arg;
     jeq_push_port (&queue, jack_port_get_buffer (input, frames), jack_last_frame_time (client));
+
+    if (output != NULL)
+    {
+        void* buffer = jack_port_get_buffer (output, frames);
+        jack_midi_clear_buffer (buffer);
+        uint8_t size = 0;
+
+        while (jack_ringbuffer_peek (outgoing, (char*) &size, 1) == 1 && jack_ringbuffer_read_space (outgoing) >= 1u + size)
+        {
+            jack_midi_data_t* room = jack_midi_event_reserve (buffer, 0, size);
+
+            if (room == NULL)
+                break; /* the next cycle */
+
+            jack_ringbuffer_read_advance (outgoing, 1);
+            jack_ringbuffer_read (outgoing, (char*) room, size);
+        }
+    }
+
     return 0;
+}
+
+/* What the device sends back goes out on the next cycle, in order. */
+static void send_back (const uint8_t* data, size_t size, const char* what, jack_nframes_t rate)
+{
+    if (output == NULL || size == 0 || size > 255 || jack_ringbuffer_write_space (outgoing) < 1 + size)
+        return;
+
+    const uint8_t length = (uint8_t) size;
+    jack_ringbuffer_write (outgoing, (const char*) &length, 1);
+    jack_ringbuffer_write (outgoing, (const char*) data, size);
+    printf ("%.4f sent %s bytes=", (double) jack_frame_time (client) / rate, what);
+
+    for (size_t i = 0; i < size; ++i)
+        printf ("%02X", data[i]);
+
+    putchar ('\n');
 }
 
 static const char* mode_name (const lp_device* device)
@@ -90,7 +139,7 @@ static void print_bytes (const uint8_t* data, size_t size)
 }
 
 static void report (lp_device* device, const jeq_header* header, const uint8_t* data, jack_nframes_t rate,
-                    unsigned long sequence, int quiet)
+                    unsigned long sequence, int quiet, int answer)
 {
     const lp_mode before = device->mode;
     int entries = 0;
@@ -115,6 +164,32 @@ static void report (lp_device* device, const jeq_header* header, const uint8_t* 
         print_picture (device);
 
     putchar ('\n');
+
+    if (result == LP_TOOK_INQUIRY && answer)
+        send_back (device->reply, device->reply_size, "inquiry-answer", rate);
+}
+
+/* "press 93" or "release 93" from the script: what the button sends. */
+static void button_command (const lp_device* device, const char* line, jack_nframes_t rate)
+{
+    char verb[16];
+    int index = 0;
+
+    if (sscanf (line, "%15s %d", verb, &index) != 2 || (strcmp (verb, "press") != 0 && strcmp (verb, "release") != 0))
+    {
+        fprintf (stderr, "lp-standin: unknown command: %s", line);
+        return;
+    }
+
+    uint8_t bytes[3];
+    const size_t size = lp_button (device, index, strcmp (verb, "press") == 0, bytes);
+    char what[32];
+    snprintf (what, sizeof what, "%s:%d", verb, index);
+
+    if (size == 0)
+        printf ("%.4f sent nothing for %s\n", (double) jack_frame_time (client) / rate, what);
+    else
+        send_back (bytes, size, what, rate);
 }
 
 static void summary (const lp_device* device)
@@ -137,11 +212,16 @@ static void summary (const lp_device* device)
 static void usage (const char* program)
 {
     fprintf (stderr,
-             "usage: %s [--name CLIENT] [--port PORT] [--connect SOURCE] [--quiet]\n"
-             "  --name     JACK client name (lp-standin)\n"
-             "  --port     name of the MIDI input port (midi_in)\n"
-             "  --connect  connect this output port to ours once it exists\n"
-             "  --quiet    report only ignored messages, mode changes and the summary\n",
+             "usage: %s [--name CLIENT] [--port PORT] [--out-port PORT] [--model mini|x|pro] [--bootloader]\n"
+             "          [--no-answer] [--connect SOURCE] [--quiet]\n"
+             "  --name        JACK client name (lp-standin)\n"
+             "  --port        name of the MIDI input port (midi_in)\n"
+             "  --out-port    also a MIDI output port of this name: answers and buttons\n"
+             "  --model       the model it is (mini)\n"
+             "  --bootloader  running its bootloader: answers the inquiry, takes nothing else\n"
+             "  --no-answer   leaves the device inquiry unanswered\n"
+             "  --connect     connect this output port to ours once it exists\n"
+             "  --quiet       report only ignored messages, mode changes and the summary\n",
              program);
 }
 
@@ -149,22 +229,38 @@ int main (int argc, char** argv)
 {
     const char* name = "lp-standin";
     const char* port_name = "midi_in";
+    const char* out_port_name = NULL;
     const char* source = NULL;
-    int quiet = 0;
+    lp_model model = LP_MINI_MK3;
+    int quiet = 0, bootloader = 0, answer = 1;
 
     static const struct option options[] = {{"name", required_argument, 0, 'n'},
                                             {"port", required_argument, 0, 'p'},
+                                            {"out-port", required_argument, 0, 'o'},
+                                            {"model", required_argument, 0, 'm'},
+                                            {"bootloader", no_argument, 0, 'b'},
+                                            {"no-answer", no_argument, 0, 'a'},
                                             {"connect", required_argument, 0, 'c'},
                                             {"quiet", no_argument, 0, 'q'},
                                             {"help", no_argument, 0, 'h'},
                                             {0, 0, 0, 0}};
 
-    for (int option; (option = getopt_long (argc, argv, "n:p:c:qh", options, NULL)) != -1;)
+    for (int option; (option = getopt_long (argc, argv, "n:p:o:m:bac:qh", options, NULL)) != -1;)
     {
         switch (option)
         {
             case 'n': name = optarg; break;
             case 'p': port_name = optarg; break;
+            case 'o': out_port_name = optarg; break;
+            case 'm':
+                if (! lp_model_by_key (optarg, &model))
+                {
+                    fprintf (stderr, "lp-standin: no model '%s' (mini, x or pro)\n", optarg);
+                    return 2;
+                }
+                break;
+            case 'b': bootloader = 1; break;
+            case 'a': answer = 0; break;
             case 'c': source = optarg; break;
             case 'q': quiet = 1; break;
             default: usage (argv[0]); return option == 'h' ? 0 : 2;
@@ -190,6 +286,18 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    if (out_port_name != NULL)
+    {
+        outgoing = jack_ringbuffer_create (1 << 16);
+        output = jack_port_register (client, out_port_name, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput | JackPortIsTerminal, 0);
+
+        if (outgoing == NULL || output == NULL)
+        {
+            fprintf (stderr, "lp-standin: cannot register port '%s'\n", out_port_name);
+            return 1;
+        }
+    }
+
     if (jt_activate (client, process) != 0)
     {
         fprintf (stderr, "lp-standin: cannot activate the client\n");
@@ -200,8 +308,14 @@ int main (int argc, char** argv)
 
     const jack_nframes_t rate = jack_get_sample_rate (client);
     lp_device device;
-    lp_device_init (&device);
-    printf ("ready port=%s rate=%u mode=%s\n", jack_port_name (input), rate, mode_name (&device));
+    lp_device_init_as (&device, model, bootloader);
+    printf ("ready port=%s%s%s model=%s rate=%u mode=%s\n", jack_port_name (input), output != NULL ? " out=" : "",
+            output != NULL ? jack_port_name (output) : "", lp_facts (model)->key, rate, mode_name (&device));
+
+    /* the script's button presses, read without waiting (poll: stdin may be shared) */
+    int commands_open = 1;
+    char command[128];
+    size_t command_length = 0;
 
     int connected = source == NULL;
     static uint8_t data[JEQ_MAX_EVENT];
@@ -224,7 +338,25 @@ int main (int argc, char** argv)
 
         if (jeq_pop (&queue, &header, data))
         {
-            report (&device, &header, data, rate, ++sequence, quiet);
+            report (&device, &header, data, rate, ++sequence, quiet, answer);
+            continue;
+        }
+
+        char c;
+        struct pollfd pending = {STDIN_FILENO, POLLIN, 0};
+
+        if (commands_open && poll (&pending, 1, 0) == 1 && (commands_open = read (STDIN_FILENO, &c, 1) == 1))
+        {
+            if (command_length < sizeof command - 1)
+                command[command_length++] = c;
+
+            if (c == '\n')
+            {
+                command[command_length] = '\0';
+                button_command (&device, command, rate);
+                command_length = 0;
+            }
+
             continue;
         }
 
@@ -238,7 +370,7 @@ int main (int argc, char** argv)
 
     /* what arrived before the end still counts */
     while (jeq_pop (&queue, &header, data))
-        report (&device, &header, data, rate, ++sequence, quiet);
+        report (&device, &header, data, rate, ++sequence, quiet, 0);
 
     summary (&device);
 

@@ -195,6 +195,6 @@ TEST_F (DeviceWatchOnWindows, AfterASleepTheLaunchpadIsTakenAgainUnderItsOwnIden
     EXPECT_EQ (back, juce::StringArray ("lp-1"));
     const int before = lp->sendCount.load();
     ASSERT_NE (watch->launchpad.output(), nullptr);
-    watch->launchpad.output()->sendMessageNow (ledra::programmerModeMessage (true));
+    watch->launchpad.output()->sendMessageNow (programmerModeMessage (ledra::launchpadModel (0), true));
     EXPECT_EQ (lp->sendCount.load(), before + 1) << "the port opened after the sleep reaches it";
 }

@@ -25,7 +25,7 @@ protected:
         auto lp = addLaunchpad (identifier);
         devices->setDefaultOutput (identifier);
         presence->followDefaultOutput();
-        lp->receive (ledra::programmerModeMessage (true));
+        lp->receive (programmerModeMessage (ledra::launchpadModel (0), true));
         return lp;
     }
 
@@ -54,8 +54,8 @@ protected:
         DevicesFixture::TearDown();
     }
 
-    const juce::MidiMessage blank = ledra::allPadsColourMessage (0, 0, 0);
-    const juce::MidiMessage live = ledra::programmerModeMessage (false);
+    const juce::MidiMessage blank = allPadsColourMessage (ledra::launchpadModel (0), 0, 0, 0);
+    const juce::MidiMessage live = programmerModeMessage (ledra::launchpadModel (0), false);
 
     std::unique_ptr<LaunchpadPresence> presence;
     std::unique_ptr<LaunchpadOutput> output;
@@ -66,12 +66,12 @@ TEST_F (LaunchpadOutputTest, TakeoverSwitchesAtOnceAndBlanksOnTheSecondTick)
     auto lp = addLaunchpad ("lp-1");
     devices->setDefaultOutput ("lp-1");
     presence->followDefaultOutput();
-    lp->receive (ledra::programmerModeMessage (true));
-    lp->receive (ledra::allPadsColourMessage (9, 9, 9)); // the last picture of an earlier run
+    lp->receive (programmerModeMessage (ledra::launchpadModel (0), true));
+    lp->receive (allPadsColourMessage (ledra::launchpadModel (0), 9, 9, 9)); // the last picture of an earlier run
     lp->receive (live);
     const int before = lp->sendCount.load();
 
-    output->takeOver();
+    output->takeOver (ledra::launchpadModel (0), "Launchpad Mini MK3");
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
     EXPECT_EQ (lp->sendCount.load() - before, 1) << "the mode switch alone";
     EXPECT_TRUE (output->isTakingOver());
@@ -84,15 +84,15 @@ TEST_F (LaunchpadOutputTest, TakeoverSwitchesAtOnceAndBlanksOnTheSecondTick)
     EXPECT_TRUE (lp->allLedsDark());
 
     EXPECT_FALSE (output->continueTakeover()) << "the tick goes on";
-    EXPECT_EQ (lines(), juce::StringArray ("Launchpad takeover: reset sent, body deferred (1 msgs)", "Launchpad takeover: body sent (1 msgs)"));
+    EXPECT_EQ (lines(), juce::StringArray ("Launchpad takeover: reset sent, body deferred (1 msgs) (Launchpad Mini MK3)", "Launchpad takeover: body sent (1 msgs)"));
 }
 
 TEST_F (LaunchpadOutputTest, ATakeoverUnderWayStartsOverAndBlanksOnce)
 {
     auto lp = chooseLaunchpad();
-    output->takeOver();
+    output->takeOver (ledra::launchpadModel (0), "Launchpad Mini MK3");
     EXPECT_TRUE (output->continueTakeover());
-    output->takeOver();
+    output->takeOver (ledra::launchpadModel (0), "Launchpad Mini MK3");
 
     EXPECT_TRUE (output->continueTakeover());
     EXPECT_EQ (countEqual (lp->messages(), blank), 0) << "two ticks from the second takeover";
@@ -107,7 +107,7 @@ TEST_F (LaunchpadOutputTest, WithoutALaunchpadNothingIsSentOrCounted)
     auto other = addLaunchpad ("lp-other"); // plugged in, not chosen
     presence->followDefaultOutput();
 
-    output->takeOver();
+    output->takeOver (ledra::launchpadModel (0), "Launchpad Mini MK3");
     EXPECT_FALSE (output->continueTakeover());
     EXPECT_TRUE (queueAudio (25));
     ledra::LedFrame picture;
@@ -219,7 +219,7 @@ TEST_F (LaunchpadOutputTest, AFailedSendDropsTheQueueAndSaysHowDeepItWas)
 TEST_F (LaunchpadOutputTest, ALaunchpadThatWentAwayGetsNothingThatWaited)
 {
     auto lp = chooseLaunchpad();
-    output->takeOver();
+    output->takeOver (ledra::launchpadModel (0), "Launchpad Mini MK3");
     EXPECT_TRUE (queueAudio (25)); // takeover pending: the tick sends what it allows anyway
     output->dropPending();
 
@@ -232,7 +232,7 @@ TEST_F (LaunchpadOutputTest, ALaunchpadThatWentAwayGetsNothingThatWaited)
 TEST_F (LaunchpadOutputTest, ReleaseBlanksThenGivesLiveModeBackOnceAndThenNothingMoreIsSent)
 {
     auto lp = chooseLaunchpad();
-    lp->receive (ledra::allPadsColourMessage (1, 1, 1));
+    lp->receive (allPadsColourMessage (ledra::launchpadModel (0), 1, 1, 1));
     ASSERT_FALSE (lp->allLedsDark());
 
     output->release();
@@ -246,7 +246,7 @@ TEST_F (LaunchpadOutputTest, ReleaseBlanksThenGivesLiveModeBackOnceAndThenNothin
     EXPECT_EQ (countLines ("Shutdown: Launchpad blanked and returned to Live mode"), 1);
 
     const int sends = lp->sendCount.load();
-    output->takeOver();
+    output->takeOver (ledra::launchpadModel (0), "Launchpad Mini MK3");
     queueAudio (3);
     EXPECT_EQ (lp->sendCount.load(), sends) << "a device given back is left alone";
 }
@@ -280,13 +280,13 @@ TEST_F (LaunchpadOutputTest, ThrowingDriverGivesTheWarningsAndNothingEscapes)
 
     // The mode switch fails: no blanking is kept for later.
     lp->throwOnSend = true;
-    EXPECT_NO_THROW (output->takeOver());
+    EXPECT_NO_THROW (output->takeOver (ledra::launchpadModel (0), "Launchpad Mini MK3"));
     EXPECT_FALSE (output->isTakingOver());
     EXPECT_EQ (lines(), juce::StringArray ("WARNING: reset send failed during takeover"));
 
     // The blanking fails: said, and the body still counts as sent.
     lp->throwOnSend = false;
-    output->takeOver();
+    output->takeOver (ledra::launchpadModel (0), "Launchpad Mini MK3");
     lp->throwOnSend = true;
     const int beforeBody = lines().size();
     EXPECT_NO_THROW (output->continueTakeover());

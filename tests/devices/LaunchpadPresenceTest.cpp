@@ -194,7 +194,7 @@ TEST_F (LaunchpadPresenceTest, ReselectingReopensTheDeviceAlsoUnderTheIdentifier
     EXPECT_TRUE (watcher.reselecting);
     EXPECT_FALSE (launchpad.isReselecting());
     ASSERT_NE (launchpad.output(), nullptr);
-    launchpad.output()->sendMessageNow (ledra::programmerModeMessage (true));
+    launchpad.output()->sendMessageNow (programmerModeMessage (ledra::launchpadModel (0), true));
     EXPECT_EQ (lp->sendCount.load(), before + 1) << "the new port reaches the device";
 }
 

@@ -188,9 +188,10 @@ TEST_F (EditorChoosers, ControlsActOnTheParameters)
     EXPECT_EQ (settingsDialogs(), 0);
 }
 
-// The Launchpad's two ports differ only at the end of their long names: the
-// closed chooser keeps the end, unsqueezed, and its tooltip is the whole
-// name; the open list is wide enough for whole names.
+// The Launchpad's two ports differ only at the end of their long names (the
+// lighting port also says its model): the closed chooser keeps the end,
+// unsqueezed, and its tooltip is the whole name; the open list is wide
+// enough for whole names.
 TEST_F (EditorChoosers, LongNamesStayReadable)
 {
     const juce::String daw = "Launchpad Mini MK3 LPMiniMK3 DAW Out";
@@ -208,8 +209,9 @@ TEST_F (EditorChoosers, LongNamesStayReadable)
         return image.getClippedImage ({box.getX() + 8, box.getY() + 1, box.getWidth() - 22, box.getHeight() - 2});
     };
 
-    EXPECT_EQ (box.getText(), midi);
-    EXPECT_EQ (box.getTooltip(), midi);
+    // The lighting port also says which model it is.
+    EXPECT_EQ (box.getText(), midi + " (Launchpad Mini MK3)");
+    EXPECT_EQ (box.getTooltip(), midi + " (Launchpad Mini MK3)");
     const auto midiShown = textOf();
 
     box.setSelectedId (2, juce::sendNotificationSync);

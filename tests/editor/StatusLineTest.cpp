@@ -53,7 +53,7 @@ TEST_F (StatusLineStates, LaunchpadStatesInAudioMode)
     probe->tick();
     probe->launchpadSelector().setSelectedId (2, juce::sendNotificationSync);
     ASSERT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
-    EXPECT_EQ (launchpadPhrase(), "Launchpad taken over");
+    EXPECT_EQ (launchpadPhrase(), "Launchpad Mini MK3 taken over");
 
     // Unplugged: lost, and waiting for it; only the line and the chooser change.
     recorder.takeRepainted();
@@ -68,7 +68,7 @@ TEST_F (StatusLineStates, LaunchpadStatesInAudioMode)
     world.replug ("lp-1");
     tickThroughListCheck();
     tick (2);
-    EXPECT_EQ (launchpadPhrase(), "Launchpad taken over");
+    EXPECT_EQ (launchpadPhrase(), "Launchpad Mini MK3 taken over");
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
 
     // Chosen away: none.
@@ -135,11 +135,11 @@ TEST_F (StatusLineStates, TheLaunchpadsOwnPortIsRefused)
     rememberDefaultOutput ("lp-1");
     startEditor();
     setMode (ledra::dawMode);
-    EXPECT_EQ (status(), "Launchpad taken over" + dot + "No port chosen");
+    EXPECT_EQ (status(), "Launchpad Mini MK3 taken over" + dot + "No port chosen");
 
     probe->portSelector().setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (controls().mcuPortName(), launchpadName);
-    EXPECT_EQ (status(), "Launchpad taken over" + dot + "Port refused: it is the Launchpad's own");
+    EXPECT_EQ (status(), "Launchpad Mini MK3 taken over" + dot + "Port refused: it is the Launchpad's own");
     EXPECT_EQ (world.openInputCount(), 0);
 }
 
@@ -181,7 +181,7 @@ TEST_F (StatusLineStates, WordsAreColouredByWhatTheyMean)
     attachToEditor();
     ASSERT_TRUE (port.input->send ({0xB0, 0x7F, 0x00}));
 
-    // Working: green. Needing attention: ink.
+    // Working: green. Needing attention: ink. (A device of no known model is "Launchpad".)
     EXPECT_EQ (status(), "Launchpad taken over" + dot + "Port open, receiving");
     const auto line = probe->statusLine().getBounds();
     auto image = snapshot();
@@ -215,6 +215,7 @@ public:
 
     const MidiDeviceLists& deviceLists() const override { return lists; }
     const LaunchpadPresence& launchpad() const override { return presence; }
+    int launchpadModelIndex() const override { return -1; }
     juce::String launchpadIdentifier() const override { return {}; }
     void chooseLaunchpad (const juce::String&) override {}
     const McuPort& mcuPort() const override { return port; }

@@ -23,9 +23,9 @@ juce::StringArray strings (std::initializer_list<juce::String> items)
 class DeviceEngineTakeover : public EngineFixture
 {
 protected:
-    const juce::MidiMessage blank = ledra::allPadsColourMessage (0, 0, 0);
-    const juce::MidiMessage programmer = ledra::programmerModeMessage (true);
-    const juce::MidiMessage live = ledra::programmerModeMessage (false);
+    const juce::MidiMessage blank = allPadsColourMessage (ledra::launchpadModel (0), 0, 0, 0);
+    const juce::MidiMessage programmer = programmerModeMessage (ledra::launchpadModel (0), true);
+    const juce::MidiMessage live = programmerModeMessage (ledra::launchpadModel (0), false);
 };
 
 TEST_F (DeviceEngineTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTicksLater)
@@ -90,7 +90,7 @@ TEST_F (DeviceEngineTakeover, ChoosingAnOutputTakesItOver)
 
     const auto expected = strings ({
         juce::String::fromUTF8 ("Device change \xe2\x86\x92 takeover triggered (id: lp-2)"),
-        "Launchpad takeover: reset sent, body deferred (1 msgs)",
+        "Launchpad takeover: reset sent, body deferred (1 msgs) (no known model, sent as a Launchpad Mini MK3)",
         "MIDI output changed: lp-2",
         "Launchpad takeover: body sent (1 msgs)",
     });
@@ -158,7 +158,7 @@ TEST_F (DeviceEngineTakeover, QuittingTwiceReleasesOnce)
     rememberDefaultOutput ("lp-1");
     startEngine();
     tick (3);
-    lp->receive (ledra::allPadsColourMessage (1, 1, 1)); // something on the pads
+    lp->receive (allPadsColourMessage (ledra::launchpadModel (0), 1, 1, 1)); // something on the pads
     ASSERT_FALSE (lp->allLedsDark());
 
     engine->release(); // the quit request

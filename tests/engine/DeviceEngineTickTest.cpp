@@ -228,7 +228,7 @@ TEST_F (DeviceEngineTick, FailedDawSendIsLoggedAndRepaintedWhenSendingWorksAgain
 
     // The driver works again: the current picture is sent whole.
     launchpad->throwOnSend = false;
-    launchpad->receive (ledra::allPadsColourMessage (0, 0, 0));
+    launchpad->receive (allPadsColourMessage (ledra::launchpadModel (0), 0, 0, 0));
     tick();
     EXPECT_EQ (launchpad->litPadsInColumn (0), 5) << launchpad->describeGrid();
     EXPECT_EQ (launchpad->litPadsInColumn (1), 6);

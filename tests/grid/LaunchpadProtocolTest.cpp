@@ -14,15 +14,15 @@ std::vector<juce::uint8> bytesOf (const juce::MidiMessage& m)
 
 TEST (LaunchpadProtocol, ModeMessagesAreNineBytes)
 {
-    EXPECT_EQ (bytesOf (programmerModeMessage (true)),
+    EXPECT_EQ (bytesOf (programmerModeMessage (ledra::launchpadModel (0), true)),
                (std::vector<juce::uint8> {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x0E, 0x01, 0xF7}));
-    EXPECT_EQ (bytesOf (programmerModeMessage (false)),
+    EXPECT_EQ (bytesOf (programmerModeMessage (ledra::launchpadModel (0), false)),
                (std::vector<juce::uint8> {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x0E, 0x00, 0xF7}));
 }
 
 TEST (LaunchpadProtocol, AllPadsMessageCoversPadsThenTopThenRightButtons)
 {
-    const auto bytes = bytesOf (allPadsColourMessage (1, 2, 3));
+    const auto bytes = bytesOf (allPadsColourMessage (ledra::launchpadModel (0), 1, 2, 3));
     ASSERT_EQ (bytes.size(), 408u);
     EXPECT_EQ (std::vector<juce::uint8> (bytes.begin(), bytes.begin() + 7),
                (std::vector<juce::uint8> {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x03}));
@@ -97,22 +97,22 @@ TEST (LaunchpadProtocol, PadCodesScaleThePaletteLinearly)
 
 TEST (LaunchpadProtocol, TakeoverAndReleaseSequences)
 {
-    const auto takeover = takeoverSequence();
+    const auto takeover = takeoverSequence (ledra::launchpadModel (0));
     std::vector<std::vector<juce::uint8>> messages;
 
     for (const auto event : takeover)
         messages.push_back (bytesOf (event.getMessage()));
 
     ASSERT_EQ (messages.size(), 2u);
-    EXPECT_EQ (messages[0], bytesOf (programmerModeMessage (true)));
-    EXPECT_EQ (messages[1], bytesOf (allPadsColourMessage (0, 0, 0)));
+    EXPECT_EQ (messages[0], bytesOf (programmerModeMessage (ledra::launchpadModel (0), true)));
+    EXPECT_EQ (messages[1], bytesOf (allPadsColourMessage (ledra::launchpadModel (0), 0, 0, 0)));
 
     messages.clear();
 
-    for (const auto event : releaseSequence())
+    for (const auto event : releaseSequence (ledra::launchpadModel (0)))
         messages.push_back (bytesOf (event.getMessage()));
 
     ASSERT_EQ (messages.size(), 2u);
-    EXPECT_EQ (messages[0], bytesOf (allPadsColourMessage (0, 0, 0)));
-    EXPECT_EQ (messages[1], bytesOf (programmerModeMessage (false)));
+    EXPECT_EQ (messages[0], bytesOf (allPadsColourMessage (ledra::launchpadModel (0), 0, 0, 0)));
+    EXPECT_EQ (messages[1], bytesOf (programmerModeMessage (ledra::launchpadModel (0), false)));
 }

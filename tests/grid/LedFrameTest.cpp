@@ -11,7 +11,7 @@ namespace
 std::vector<std::vector<juce::uint8>> render (LedFrame& frame)
 {
     juce::MidiBuffer out;
-    const int count = frame.renderChanges (out);
+    const int count = frame.renderChanges (out, ledra::launchpadModel (0));
     std::vector<std::vector<juce::uint8>> messages;
 
     for (const auto event : out)
@@ -199,7 +199,7 @@ TEST (LedFrame, WarmFrameIntoReservedBufferAllocatesNothing)
     out.ensureSize (4096);
 
     // warm up
-    frame.renderChanges (out);
+    frame.renderChanges (out, ledra::launchpadModel (0));
     out.clear();
 
     testenv::AllocationCounter counter;
@@ -208,7 +208,7 @@ TEST (LedFrame, WarmFrameIntoReservedBufferAllocatesNothing)
     {
         frame.invalidate();
         frame.setPad (i % 8, (i / 8) % 8, (PadCode) (0x10 * (1 + i % 7) + 0xF));
-        frame.renderChanges (out);
+        frame.renderChanges (out, ledra::launchpadModel (0));
         out.clear();
     }
 

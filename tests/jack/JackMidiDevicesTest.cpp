@@ -173,7 +173,7 @@ TEST_F (JackMidi, SentMessagesArriveWholeAndInOrder)
 
     std::vector<Bytes> sent;
 
-    for (const auto event : ledra::takeoverSequence())
+    for (const auto event : ledra::takeoverSequence (ledra::launchpadModel (0)))
         sent.push_back (bytesOf (event.getMessage())); // 9 and 408 bytes
 
     for (int i = 0; i < 50; ++i)
@@ -210,7 +210,7 @@ TEST_F (JackMidi, InboundIsDeliveredOffJacksThreadAndNotAfterStop)
     ASSERT_TRUE (receiver.waitFor (1));
 
     devices->setDefaultOutput (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"));
-    devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (true));
+    devices->getDefaultOutput()->sendMessageNow (programmerModeMessage (ledra::launchpadModel (0), true));
     EXPECT_TRUE (launchpad->waitForMessages ("midi_in", 1)) << "JACK's thread waited for the receiver";
     daw->send ("mackie control out", {0xF0, 0x00, 0x00, 0x66, 0x14, 0x00, 0xF7});
     receiver.hold (false);
@@ -252,7 +252,7 @@ TEST_F (JackMidi, APortRegisteredAgainUnderItsConnectionIsANewDevice)
     // Selected again, as the window does after a replug, it receives.
     devices->setDefaultOutput (after);
     ASSERT_NE (devices->getDefaultOutput(), nullptr);
-    devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (true));
+    devices->getDefaultOutput()->sendMessageNow (programmerModeMessage (ledra::launchpadModel (0), true));
     EXPECT_TRUE (launchpad->waitForMessages ("midi_in", 1));
 
     // A port nobody is connected to keeps its identifier.
@@ -300,7 +300,7 @@ TEST_F (JackMidi, AConnectionAnotherProgramRemovesIsLeftRemovedUntilChosenAgain)
     devices->setDefaultOutput ({});
     devices->setDefaultOutput (identifier);
     EXPECT_FALSE (devices->getDefaultOutput()->wasDisconnectedElsewhere());
-    devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (true));
+    devices->getDefaultOutput()->sendMessageNow (programmerModeMessage (ledra::launchpadModel (0), true));
     EXPECT_TRUE (launchpad->waitForMessages ("midi_in", 1));
 }
 
@@ -402,7 +402,7 @@ TEST_F (JackMidi, AServerThatStopsTakesTheDevicesAndOneThatReturnsBringsThemBack
     // The lists may empty a moment before JACK tells of the shutdown.
     ASSERT_TRUE (testenv::runUntil ([&] { return devices->getAvailableOutputs().isEmpty() && countLines ("JACK server stopped") > 0; },
                                     10000));
-    EXPECT_NO_THROW (devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (true)));
+    EXPECT_NO_THROW (devices->getDefaultOutput()->sendMessageNow (programmerModeMessage (ledra::launchpadModel (0), true)));
     EXPECT_EQ (countLines ("JACK server stopped"), 1);
 
     ASSERT_TRUE (server.start());
@@ -416,7 +416,7 @@ TEST_F (JackMidi, AServerThatStopsTakesTheDevicesAndOneThatReturnsBringsThemBack
     EXPECT_EQ (countLines ("JACK server stopped"), 1);
 
     devices->setDefaultOutput (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"));
-    devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (true));
+    devices->getDefaultOutput()->sendMessageNow (programmerModeMessage (ledra::launchpadModel (0), true));
     EXPECT_TRUE (launchpad->waitForMessages ("midi_in", 1));
     devices->removeChangeListener (&listener);
 }
@@ -449,7 +449,7 @@ TEST_F (JackMidi, WhatCannotCrossIsDroppedAndCountedWithoutWaiting)
     // is dropped at once rather than waited for.
     devices->setDefaultOutput (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"));
     auto* output = devices->getDefaultOutput();
-    const auto frame = ledra::allPadsColourMessage (1, 2, 3);
+    const auto frame = allPadsColourMessage (ledra::launchpadModel (0), 1, 2, 3);
     server.pause();
 
     for (int i = 0; i < 200; ++i)
@@ -474,7 +474,7 @@ TEST_F (JackMidi, AServerThatDoesNotAnswerHoldsUpNeitherAClosingPortNorTheQuit)
     auto input = devices->openInput (identifierOf (devices->getAvailableInputs(), "daw:mackie control"), &receiver);
     ASSERT_NE (input, nullptr);
     devices->setDefaultOutput (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"));
-    devices->getDefaultOutput()->sendMessageNow (ledra::programmerModeMessage (false)); // the release at quit
+    devices->getDefaultOutput()->sendMessageNow (programmerModeMessage (ledra::launchpadModel (0), false)); // the release at quit
 
     server.pause();
     std::atomic<bool> done {false};

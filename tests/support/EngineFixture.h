@@ -30,7 +30,7 @@ protected:
     {
         for (const auto& device : platform->getAvailableOutputs())
             if (device.identifier == identifier)
-                remembered = device;
+                rememberedLaunchpad = device;
     }
 
     /** Drives the real processor instead of the FakeMeter; before startEngine. */
@@ -49,16 +49,16 @@ protected:
     void startEngine()
     {
         juce::XmlElement setup ("DEVICESETUP");
-        ledra::storeDefaultOutput (setup, remembered);
+        ledra::storeDefaultOutput (setup, rememberedLaunchpad);
         devices->attachDeviceManager (&deviceManager, &setup);
 
         ledra::DeviceEngine::Clocks clocks {[this] { return nowMs.load(); }, [this] { return world.suspendedMs(); }};
         engine = std::make_unique<ledra::DeviceEngine> (
             *devices, meterSource(), [this] { return chosenPortName; }, std::move (clocks));
-        engine->start (remembered);
+        engine->start (rememberedLaunchpad);
     }
 
-    /** A Launchpad remembered as the default output, and the engine started
+    /** A Launchpad rememberedLaunchpad as the default output, and the engine started
         and ticked through its takeover. */
     std::shared_ptr<sim::Launchpad> startWithLaunchpad()
     {
@@ -124,7 +124,7 @@ protected:
     }
 
     std::atomic<double> nowMs {1000000.0};
-    juce::MidiDeviceInfo remembered;
+    juce::MidiDeviceInfo rememberedLaunchpad;
     juce::String chosenPortName;
     FakeMeter meter;
     std::unique_ptr<ledra::AppProcessor> realProcessor;

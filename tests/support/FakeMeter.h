@@ -21,10 +21,12 @@ struct FakeMeter : ledra::MeterSource
 
     void setDawActive (bool active) noexcept override { dawActive = active; }
     void requestFullFrame() noexcept override { fullFrameRequested = true; }
+    void setLaunchpadModel (int index) noexcept override { modelIndex = index; }
     void takeAudioMessages (std::vector<ledra::PendingMidiMessage>& messages) override { outbox.swap (messages); }
 
     std::map<std::string, int> choices;
     bool dawActive = false;
     bool fullFrameRequested = false;
+    int modelIndex = -1;
     std::vector<ledra::PendingMidiMessage> outbox;
 };

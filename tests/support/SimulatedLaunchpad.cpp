@@ -32,189 +32,144 @@ bool Launchpad::Colour::operator== (const Colour& o) const noexcept
     return kind == o.kind && red == o.red && green == o.green && blue == o.blue && palette == o.palette && paletteB == o.paletteB;
 }
 
-Launchpad::Launchpad (bool keepHistory)
-    : keepMessages (keepHistory) {}
-
-bool Launchpad::isLedIndex (int index) noexcept
+Launchpad::Launchpad (bool keepHistory, lp_model model, bool bootloader)
+    : deviceModel (model),
+      inBootloader (bootloader),
+      keepMessages (keepHistory)
 {
-    const int row = index / 10, column = index % 10;
-
-    // 11..89: the grid and the right-hand column; 91..99: the top row and the logo.
-    return row >= 1 && row <= 9 && column >= 1 && column <= 9;
-}
-
-bool Launchpad::apply (State& state, const juce::uint8* data, int size)
-{
-    static constexpr juce::uint8 header[] = {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D};
-
-    if (size < 8 || std::memcmp (data, header, sizeof (header)) != 0 || data[size - 1] != 0xF7)
-        return false;
-
-    // Inside a SysEx every byte is 7-bit; a status byte is a framing error.
-    for (int i = 1; i < size - 1; ++i)
-        if (data[i] >= 0x80)
-            return false;
-
-    const int command = data[6];
-    const auto* body = data + 7;
-    const int bodySize = size - 8;
-
-    if (command == 0x0E)
-    {
-        if (bodySize != 1 || body[0] > 1)
-            return false;
-
-        state.mode = body[0] == 1 ? Mode::programmer : Mode::live;
-        ++state.modeSwitches;
-
-        // Programmer mode starts dark; Live mode shows the device's own view.
-        state.leds.fill ({});
-        return true;
-    }
-
-    if (command != 0x03)
-        return false;
-
-    // Check every entry before applying any: a message it cannot take is dropped whole.
-    struct Entry
-    {
-        int index;
-        Colour colour;
-    };
-    std::array<Entry, 81> entries {};
-    int count = 0;
-
-    for (int i = 0; i < bodySize;)
-    {
-        if (count == (int) entries.size() || i + 2 > bodySize)
-            return false;
-
-        const int type = body[i];
-        const int index = body[i + 1];
-        static constexpr int dataBytes[] = {1, 2, 1, 3};
-
-        if (type > 3 || ! isLedIndex (index) || i + 2 + dataBytes[type] > bodySize)
-            return false;
-
-        const auto* value = body + i + 2;
-        Colour colour;
-
-        switch (type)
-        {
-            case 0:
-                colour.kind = Colour::Kind::palette;
-                colour.palette = value[0];
-                break;
-            case 1:
-                colour.kind = Colour::Kind::flashing;
-                colour.palette = value[0];
-                colour.paletteB = value[1];
-                break;
-            case 2:
-                colour.kind = Colour::Kind::pulsing;
-                colour.palette = value[0];
-                break;
-            default:
-                colour.red = value[0];
-                colour.green = value[1];
-                colour.blue = value[2];
-                break;
-        }
-
-        entries[(size_t) count++] = {index, colour};
-        i += 2 + dataBytes[type];
-    }
-
-    if (count == 0)
-        return false;
-
-    if (state.mode != Mode::programmer)
-    {
-        ++state.ignoredInLive;
-        return true;
-    }
-
-    for (int k = 0; k < count; ++k)
-        state.leds[(size_t) entries[(size_t) k].index] = entries[(size_t) k].colour;
-
-    ++state.lightingMessages;
-    state.lastEntries = count;
-    return true;
+    lp_device_init_as (&device, model, bootloader ? 1 : 0);
 }
 
 void Launchpad::receive (const juce::MidiMessage& message)
 {
-    const std::lock_guard<std::mutex> guard (lock);
+    std::function<void (const juce::MidiMessage&)> answer;
+    juce::MidiMessage reply;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
 
-    if (keepMessages)
-        received.push_back (message);
+        if (keepMessages)
+            received.push_back (message);
 
-    if (! apply (state, message.getRawData(), message.getRawDataSize()))
-        ++unparsed;
+        int entries = 0;
+        const auto result = lp_device_take (&device, message.getRawData(), (size_t) message.getRawDataSize(), &entries);
+
+        if (result == LP_TOOK_LAYOUT)
+            ++modeSwitches;
+
+        if (result == LP_TOOK_LIGHTING)
+        {
+            ++lightingMessages;
+            lastEntries = entries;
+        }
+
+        if (device.reply_size == 0)
+            return;
+
+        reply = juce::MidiMessage (device.reply, (int) device.reply_size);
+        sentBack.push_back (reply);
+        answer = onAnswer;
+    }
+
+    if (answer)
+        answer (reply);
 }
 
 void Launchpad::powerOn()
 {
     const std::lock_guard<std::mutex> guard (lock);
-    state.mode = Mode::live;
-    state.leds.fill ({});
+    const auto taken = device.taken, unparsed = device.unparsed, live = device.live_lighting;
+    lp_device_init_as (&device, deviceModel, inBootloader ? 1 : 0);
+    device.taken = taken;
+    device.unparsed = unparsed;
+    device.live_lighting = live;
 }
 
 Launchpad::Mode Launchpad::mode() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return state.mode;
+    return device.mode == LP_MODE_PROGRAMMER ? Mode::programmer : Mode::live;
 }
 
 int Launchpad::unparsedCount() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return unparsed;
+    return (int) device.unparsed;
 }
 
 int Launchpad::ignoredInLiveCount() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return state.ignoredInLive;
+    return (int) device.live_lighting;
 }
 
 int Launchpad::modeSwitchCount() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return state.modeSwitches;
+    return modeSwitches;
 }
 
 int Launchpad::lightingMessageCount() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return state.lightingMessages;
+    return lightingMessages;
 }
 
 int Launchpad::lastLightingEntryCount() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return state.lastEntries;
+    return lastEntries;
+}
+
+std::vector<juce::MidiMessage> Launchpad::answers() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return sentBack;
 }
 
 Launchpad::Colour Launchpad::led (int index) const
 {
     const std::lock_guard<std::mutex> guard (lock);
 
-    if (state.mode != Mode::programmer || ! isLedIndex (index))
+    if (device.mode != LP_MODE_PROGRAMMER || ! lp_model_led_valid (deviceModel, index))
         return {};
 
-    return state.leds[(size_t) index];
+    const auto& light = device.leds[index];
+    Colour colour;
+
+    switch (light.type)
+    {
+        case LP_STATIC:
+            colour.kind = Colour::Kind::palette;
+            colour.palette = light.data[0];
+            break;
+        case LP_FLASHING:
+            colour.kind = Colour::Kind::flashing;
+            colour.palette = light.data[0];
+            colour.paletteB = light.data[1];
+            break;
+        case LP_PULSING:
+            colour.kind = Colour::Kind::pulsing;
+            colour.palette = light.data[0];
+            break;
+        default:
+            colour.red = light.data[0];
+            colour.green = light.data[1];
+            colour.blue = light.data[2];
+            break;
+    }
+
+    return colour;
 }
 
 Launchpad::Colour Launchpad::pad (int row, int column) const
 {
-    return led (81 + column - 10 * row);
+    return led (lp_pad_index (row, column));
 }
 
 bool Launchpad::allLedsDark() const
 {
-    for (int index = 11; index <= 99; ++index)
-        if (isLedIndex (index) && ! led (index).isDark())
+    for (int index = 0; index < LP_LED_SLOTS; ++index)
+        if (lp_model_led_valid (deviceModel, index) && ! led (index).isDark())
             return false;
 
     return true;
@@ -268,6 +223,14 @@ std::vector<juce::MidiMessage> Launchpad::messages() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return received;
+}
+
+juce::MidiMessage Launchpad::button (int index, bool pressed) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    std::uint8_t bytes[3] {};
+    const auto size = lp_button (&device, index, pressed ? 1 : 0, bytes);
+    return size > 0 ? juce::MidiMessage (bytes, (int) size) : juce::MidiMessage();
 }
 
 } // namespace sim

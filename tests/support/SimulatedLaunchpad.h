@@ -1,9 +1,12 @@
 #pragma once
 
+#include "launchpad_model.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -45,13 +48,16 @@ private:
     std::vector<juce::MidiMessage> received;
 };
 
-/** A Launchpad Mini MK3 as its programmer's reference describes it. It
-    starts in Live mode, showing its own view. In Programmer mode (which it
-    enters dark) it takes lighting SysEx: up to 81 colour entries, each a
+/** A Launchpad of the Mini MK3 / X / Pro MK3 family as its programmer's
+    reference describes it, on the model the JACK stand-in also uses
+    (launchpad_model.c). It starts in Live mode, showing its own view. In
+    Programmer mode (which it enters dark) it takes lighting SysEx with its
+    model's header: up to its model's number of colour entries, each a
     lighting type (0 static: palette index; 1 flashing: two palette indices;
     2 pulsing: palette index; 3 RGB: three 7-bit values) and an LED index.
-    Lighting sent in Live mode has no effect. A message it cannot take is
-    ignored and counted. A power cycle brings it back in Live mode. */
+    Lighting sent in Live mode has no effect. It answers the device inquiry
+    (see answers()). A message it cannot take is ignored and counted. A power
+    cycle brings it back in Live mode. */
 class Launchpad : public OutputDevice
 {
 public:
@@ -83,14 +89,15 @@ public:
     };
 
     /** keepHistory: remember every message for messages(); long runs turn it off. */
-    explicit Launchpad (bool keepHistory = true);
+    explicit Launchpad (bool keepHistory = true, lp_model model = LP_MINI_MK3, bool bootloader = false);
 
     void receive (const juce::MidiMessage& message) override;
     void powerOn() override;
 
+    lp_model model() const noexcept { return deviceModel; }
     Mode mode() const;
 
-    /** Messages it could not take (malformed, unknown, too many entries). */
+    /** Messages it could not take (malformed, another model's, too many entries). */
     int unparsedCount() const;
 
     /** Lighting messages that arrived in Live mode and so showed nothing. */
@@ -100,7 +107,14 @@ public:
     int lightingMessageCount() const;
     int lastLightingEntryCount() const;
 
-    /** What the LED with this index (11..99) shows of ours: dark in Live mode. */
+    /** What it sent back, in order (its answers to the device inquiry). */
+    std::vector<juce::MidiMessage> answers() const;
+
+    /** Called with each answer as the device sends it (on the thread that
+        sent it the question), e.g. to deliver it to the program's input. */
+    std::function<void (const juce::MidiMessage&)> onAnswer;
+
+    /** What LED index (11..99) shows of ours: dark in Live mode. */
     Colour led (int index) const;
 
     /** The grid pad at (row, column), row 0 at the top. */
@@ -119,26 +133,21 @@ public:
     /** Messages in the order received (for byte checks). */
     std::vector<juce::MidiMessage> messages() const;
 
-    /** Parses one message into a device state; false when it cannot take it. */
-    struct State
-    {
-        Mode mode = Mode::live;
-        std::array<Colour, 100> leds {};
-        int modeSwitches = 0;
-        int lightingMessages = 0;
-        int lastEntries = 0;
-        int ignoredInLive = 0;
-    };
-    static bool apply (State& state, const juce::uint8* data, int size);
-
-    static bool isLedIndex (int index) noexcept;
+    /** The message the device sends when a button (an LED index) is pressed
+        or released, as its mode makes it; an empty message when none. */
+    juce::MidiMessage button (int index, bool pressed) const;
 
 private:
     mutable std::mutex lock;
-    State state;
-    int unparsed = 0;
+    const lp_model deviceModel;
+    const bool inBootloader;
+    lp_device device;
+    int modeSwitches = 0;
+    int lightingMessages = 0;
+    int lastEntries = 0;
     bool keepMessages = true;
     std::vector<juce::MidiMessage> received;
+    std::vector<juce::MidiMessage> sentBack;
 };
 
 } // namespace sim

@@ -46,9 +46,9 @@ std::shared_ptr<OutputDevice> MidiWorld::addOutput (const juce::String& name, co
     return device;
 }
 
-std::shared_ptr<Launchpad> MidiWorld::addLaunchpad (const juce::String& name, const juce::String& identifier)
+std::shared_ptr<Launchpad> MidiWorld::addLaunchpad (const juce::String& name, const juce::String& identifier, lp_model model)
 {
-    auto launchpad = std::make_shared<Launchpad>();
+    auto launchpad = std::make_shared<Launchpad> (true, model);
     addOutput (name, identifier, launchpad);
     return launchpad;
 }

@@ -63,7 +63,8 @@ public:
 
     std::shared_ptr<OutputDevice> addOutput (const juce::String& name, const juce::String& identifier, std::shared_ptr<OutputDevice> device);
     std::shared_ptr<Launchpad> addLaunchpad (const juce::String& name = "Launchpad Mini MK3 LPMiniMK3 MIDI Out",
-                                             const juce::String& identifier = "lp-out-1");
+                                             const juce::String& identifier = "lp-out-1",
+                                             lp_model model = LP_MINI_MK3);
     std::shared_ptr<InputDevice> addInput (const juce::String& name, const juce::String& identifier);
 
     /** A virtual port: an input and an output of one name. */
