@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+using namespace ledra;
+
 #if JUCE_LINUX
 #include <csignal>
-
-using namespace ledra;
 
 // What the system sends when it wants the program gone (a logout, a shutdown
 // of the computer, kill, Ctrl-C) comes to the message thread, named, once each.

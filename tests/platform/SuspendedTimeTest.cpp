@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace ledra;
+
 #if defined(__linux__)
 #include <time.h>
-
-using namespace ledra;
 
 namespace
 {
