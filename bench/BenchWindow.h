@@ -21,6 +21,10 @@ struct BenchWindow
     BenchWindow (const juce::String& banner, std::shared_ptr<sim::OutputDevice> launchpad, const juce::String& portName)
     {
         testenv::ignoreXErrors();
+        // Both directions of its port: its answers and buttons come back.
+        if (auto* lp = dynamic_cast<sim::Launchpad*> (launchpad.get()))
+            lp->connectInput (world.addInput ("Launchpad Mini MK3", "lp"));
+
         world.addOutput ("Launchpad Mini MK3", "lp", std::move (launchpad));
         port = world.addVirtualPort (portName);
         {

@@ -234,14 +234,37 @@ int main (int argc, char** argv)
                       return launchpad->pad (0, 0).isDark(); });
     }
 
+    // A button: BANK right (the right arrow), timed from the platform's MIDI
+    // thread taking the press to the host's port receiving the surface's note.
+    std::vector<double> buttonLatencies;
+
+    for (int s = 0; s < steps; ++s)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (random.nextInt (10));
+        const auto heard = bench.port.output->messages().size();
+        launchpad->press (94);
+        const double takenAt = bench.platform.lastDeliveryMs();
+
+        if (! runUntil ([&] { return bench.port.output->messages().size() > heard; }))
+            ++lost;
+        else
+            buttonLatencies.push_back (bench.port.output->lastReceivedMs.load() - takenAt);
+
+        launchpad->release (94);
+        runUntil ([&] { return bench.port.output->messages().size() > heard + 1; });
+    }
+
     deviceManager.removeAudioCallback (&probe);
 
-    // From the rule, not from the program: 1/60 s, the 8 ms tick, one block.
+    // From the rule, not from the program: 1/60 s, the 8 ms tick, one block;
+    // a press, the tick and the JACK period it then waits for.
     const double target = 1000.0 / 60.0 + 8.0 + 1000.0 * block / rate;
+    const double buttonTarget = 8.0 + 1000.0 * block / rate;
     bool ok = lost == 0;
 
-    for (auto [name, values] : {std::pair {"audio", &audioLatencies}, std::pair {"daw", &dawLatencies}})
+    for (auto [name, values] : {std::pair {"audio", &audioLatencies}, std::pair {"daw", &dawLatencies}, std::pair {"button", &buttonLatencies}})
     {
+        const double limit = values == &buttonLatencies ? buttonTarget : target;
         if (values->empty())
         {
             std::printf ("%s: no step arrived: cannot measure\n", name);
@@ -251,8 +274,8 @@ int main (int argc, char** argv)
 
         const auto stats = statsOf (*values);
         std::printf ("%s: steps=%d median_ms=%.2f p99_ms=%.2f max_ms=%.2f target_p99_ms=%.1f %s\n", name, (int) values->size(),
-                     stats.median, stats.p99, stats.max, target, stats.p99 <= target ? "ok" : "OVER");
-        ok = ok && stats.p99 <= target;
+                     stats.median, stats.p99, stats.max, limit, stats.p99 <= limit ? "ok" : "OVER");
+        ok = ok && stats.p99 <= limit;
     }
 
     std::printf ("block=%d rate=%.0f lost_steps=%d unparsed=%d\n", block, rate, lost, launchpad->unparsedCount());

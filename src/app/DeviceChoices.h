@@ -23,6 +23,9 @@ public:
     const MidiDeviceLists& deviceLists() const override { return engine.watch().lists; }
     const LaunchpadPresence& launchpad() const override { return engine.watch().launchpad; }
     int launchpadModelIndex() const override { return engine.launchpadModelIndex(); }
+    bool launchpadButtonsOpen() const override { return engine.launchpadButtonsOpen(); }
+    bool launchpadInBootloader() const override { return engine.launchpadInBootloader(); }
+    std::bitset<128> heldButtons() const override { return engine.heldButtons(); }
     juce::String launchpadIdentifier() const override;
     void chooseLaunchpad (const juce::String& identifier) override;
 

@@ -15,6 +15,8 @@ LaunchpadOutput::LaunchpadOutput (const LaunchpadPresence& launchpadToDrive)
 
 void LaunchpadOutput::takeOver (const LaunchpadModel& modelToAddress, const juce::String& modelName)
 {
+    standingDown = false;
+
     if (! canSend())
         return;
 
@@ -79,6 +81,12 @@ void LaunchpadOutput::sendTakeoverBody()
     }
 
     takeoverBody.clear();
+}
+
+void LaunchpadOutput::standDown()
+{
+    dropPending();
+    standingDown = true;
 }
 
 void LaunchpadOutput::dropPending()
@@ -163,6 +171,46 @@ void LaunchpadOutput::sendChangesNow (ledra::LedFrame& picture)
     }
 }
 
+bool LaunchpadOutput::sendChangesNow (ButtonLights& lights)
+{
+    if (! canSend())
+        return true;
+
+    juce::MidiBuffer changes;
+    lights.renderChanges (changes, *addressedAs);
+
+    try
+    {
+        for (const auto event : changes)
+            launchpad.output()->sendMessageNow (event.getMessage());
+    }
+    catch (...)
+    {
+        // Tried again on the next tick; the frames' own sends say what failed.
+        return false;
+    }
+
+    return true;
+}
+
+bool LaunchpadOutput::sendNow (const juce::MidiMessage& message)
+{
+    if (! canSend())
+        return false;
+
+    try
+    {
+        launchpad.output()->sendMessageNow (message);
+    }
+    catch (...)
+    {
+        logLine ("WARNING: MIDI send failed for the device inquiry");
+        return false;
+    }
+
+    return true;
+}
+
 void LaunchpadOutput::release()
 {
     if (released)
@@ -171,7 +219,8 @@ void LaunchpadOutput::release()
     released = true;
     dropPending();
 
-    if (auto* output = launchpad.output())
+    // A device that never was taken over (its bootloader) has nothing to give back.
+    if (auto* output = launchpad.output(); output != nullptr && ! standingDown)
     {
         try
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/LaunchpadPresence.h"
+#include "grid/ButtonLights.h"
 #include "grid/LaunchpadModel.h"
 #include "grid/LedFrame.h"
 #include "grid/PendingMidiMessage.h"
@@ -41,7 +42,11 @@ public:
     bool isTakingOver() const noexcept { return takeoverDeferTicks > 0; }
 
     /** True while there is a Launchpad to send to. */
-    bool canSend() const { return ! released && launchpad.output() != nullptr; }
+    bool canSend() const { return ! released && ! standingDown && launchpad.output() != nullptr; }
+
+    /** The device is not to be driven (it answered from its bootloader):
+        nothing is sent to it until the next takeover. */
+    void standDown();
 
     /** The Launchpad went away: what waits for it is dropped, not counted. */
     void dropPending();
@@ -60,6 +65,12 @@ public:
     /** Sends what changed in the picture at once: the dark picture when the
         source changes. */
     void sendChangesNow (ledra::LedFrame& picture);
+
+    /** Sends the buttons' lights that changed, at once. False when a send failed. */
+    bool sendChangesNow (ButtonLights& lights);
+
+    /** Sends one message at once (the device inquiry). False when it could not. */
+    bool sendNow (const juce::MidiMessage& message);
 
     /** Blanks the Launchpad and gives it back in Live mode. Only the first
         call sends; nothing is sent after it. */
@@ -85,6 +96,7 @@ private:
     int takeoverDeferTicks = 0;
     std::vector<ledra::PendingMidiMessage> audioQueue, mcuQueue;
     int audioSentCount = 0, mcuSentCount = 0;
+    bool standingDown = false;
     bool released = false;
 };
 

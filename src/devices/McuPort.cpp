@@ -203,6 +203,24 @@ void McuPort::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessa
     mcuState.handleMessage (data, size, now);
 }
 
+bool McuPort::sendToHost (const std::uint8_t* data, int size)
+{
+    if (input == nullptr || output == nullptr || disconnectedElsewhere)
+        return false;
+
+    try
+    {
+        for (int at = 0; at + 3 <= size; at += 3)
+            output->sendMessageNow (juce::MidiMessage (data + at, 3));
+    }
+    catch (...)
+    {
+        return false;
+    }
+
+    return true;
+}
+
 void McuPort::answerQuestions()
 {
     for (size_t k = 0; k < mcu::questionCount; ++k)

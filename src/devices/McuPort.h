@@ -65,6 +65,10 @@ public:
         the last call, once per request. */
     void answerQuestions();
 
+    /** Message thread: sends the surface's own messages (a button) to the
+        host. False when the port is closed or has no way back to the host. */
+    bool sendToHost (const std::uint8_t* data, int size);
+
     /** Requests of one kind waiting for the next tick beyond this many are
         not answered: a host flooding its questions gets no flood back. */
     static constexpr int maxWaitingRequests = 16;

@@ -222,7 +222,7 @@ void AppEditor::paint (juce::Graphics& g)
     if (g.clipRegionIntersects (warnings.getArea()))
         warnings.paint (g);
 
-    paintGridPreview (g, PreviewGeometry::forEditor (getWidth(), height), preview.orientation(), preview.codes());
+    paintGridPreview (g, PreviewGeometry::forEditor (getWidth(), height), preview.orientation(), preview.codes(), preview.presses());
 }
 
 std::array<PadCode, gridCells> AppEditor::previewCodes() const
@@ -324,7 +324,9 @@ void AppEditor::timerCallback()
 
 void AppEditor::showPreview()
 {
-    preview.show (previewCodes(), appProcessor.intParameter (ParameterIds::orientation), PreviewGeometry::forEditor (getWidth(), getHeight()), *this);
+    const int orientation = appProcessor.intParameter (ParameterIds::orientation);
+    preview.show (previewCodes(), orientation, PreviewGeometry::forEditor (getWidth(), getHeight()), *this,
+                  PreviewPresses::of (devices.heldButtons(), orientation));
 }
 
 void AppEditor::updateModeControls (int mode, int style)

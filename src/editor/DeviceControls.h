@@ -8,6 +8,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <array>
+#include <bitset>
 
 namespace ledra
 {
@@ -29,6 +30,14 @@ public:
     /** The model the Launchpad taken over is known as (a row of
         launchpadModels); -1 when none is known. */
     virtual int launchpadModelIndex() const = 0;
+
+    /** Whether the Launchpad's buttons work (its input is open), and whether
+        it answered from its bootloader (not taken over). */
+    virtual bool launchpadButtonsOpen() const = 0;
+    virtual bool launchpadInBootloader() const = 0;
+
+    /** The Launchpad's buttons and pads held down now, by LED index. */
+    virtual std::bitset<128> heldButtons() const = 0;
 
     /** Identifier of the output chosen as the Launchpad; empty when none. */
     virtual juce::String launchpadIdentifier() const = 0;

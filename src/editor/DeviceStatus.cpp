@@ -76,7 +76,14 @@ DeviceStatus DeviceStatus::of (const AppProcessor& processor, const DeviceContro
     status.launchpad = launchpadOf (devices.launchpad());
 
     if (status.launchpad == Launchpad::takenOver)
+    {
         status.launchpadModel = devices.launchpadModelIndex();
+
+        if (devices.launchpadInBootloader())
+            status.launchpad = Launchpad::bootloader;
+        else if (! devices.launchpadButtonsOpen())
+            status.launchpad = Launchpad::buttonsUnavailable;
+    }
 
     if (status.inDawMode)
         status.port = portOf (devices);
@@ -102,6 +109,12 @@ std::vector<DeviceStatus::Phrase> DeviceStatus::phrases() const
             break;
         case Launchpad::takenOver:
             result.push_back ({(launchpadModel >= 0 ? juce::String (ledra::launchpadModel (launchpadModel).name) : juce::String ("Launchpad")) + " taken over", Tone::good});
+            break;
+        case Launchpad::buttonsUnavailable:
+            result.push_back ({"Launchpad buttons unavailable", Tone::attention});
+            break;
+        case Launchpad::bootloader:
+            result.push_back ({"Launchpad in its bootloader, not taken over", Tone::attention});
             break;
         case Launchpad::disconnected:
             result.push_back ({"Launchpad disconnected by another program", Tone::attention});

@@ -17,10 +17,12 @@ struct DeviceStatus
 {
     enum class Launchpad
     {
-        none,         // no Launchpad chosen
-        takenOver,    // chosen, listed and in programmer mode
-        disconnected, // another program removed the connection to it
-        lost          // chosen but gone: waiting for it to come back
+        none,               // no Launchpad chosen
+        takenOver,          // chosen, listed and in programmer mode
+        buttonsUnavailable, // taken over, but its input could not be opened
+        bootloader,         // it answered from its bootloader: not taken over
+        disconnected,       // another program removed the connection to it
+        lost                // chosen but gone: waiting for it to come back
     };
 
     enum class Audio

@@ -1,5 +1,6 @@
 #include "editor/GridPreview.h"
 
+#include "grid/ButtonMap.h"
 #include "grid/LaunchpadProtocol.h"
 #include "ui/Palette.h"
 
@@ -15,8 +16,7 @@ juce::Colour padColour (PadCode code)
 
     const auto entry = paletteColour (padColourIndex (code));
     const float f = std::pow ((float) padBrightness (code) / 15.0f, 0.6f);
-    const auto channel = [f] (std::uint8_t value)
-    {
+    const auto channel = [f] (std::uint8_t value) {
         return (juce::uint8) juce::roundToInt (juce::jlimit (0.0f, 1.0f, (float) value / 127.0f * f) * 255.0f);
     };
 
@@ -117,8 +117,7 @@ juce::Path arrowPath (OrientationSelector::Arrow direction, float x, float y)
     }
 
     constexpr float reach = 1.05f;
-    const auto towards = [] (P from, P to, float distance)
-    {
+    const auto towards = [] (P from, P to, float distance) {
         return from + (to - from) * (distance / from.getDistanceFrom (to));
     };
 
@@ -161,24 +160,57 @@ juce::Rectangle<int> padArea (const PreviewGeometry& geometry, int row, int colu
     return {geometry.gx + column * cell - 1, geometry.gy + row * cell - 1, cell + 2, cell + 2};
 }
 
-void ShownPreview::show (const std::array<PadCode, gridCells>& codes, int orientation, const PreviewGeometry& geometry, juce::Component& owner)
+PreviewPresses PreviewPresses::of (const std::bitset<128>& held, int orientation)
+{
+    PreviewPresses presses;
+
+    if (held.none())
+        return presses;
+
+    // A pad on the device is the cell of the upright picture turned onto it.
+    for (int position = 0; position < gridSize; ++position)
+        for (int item = 0; item < gridSize; ++item)
+            if (const int index = padIndexOf (position, item, orientation); index > 0 && held[(size_t) index])
+                presses.pads.set ((size_t) (item * gridSize + position));
+
+    for (size_t k = 0; k < 4; ++k)
+        presses.arrows.set (k, held[(size_t) buttons::up + k]);
+
+    return presses;
+}
+
+void ShownPreview::show (const std::array<PadCode, gridCells>& codes,
+                         int orientation,
+                         const PreviewGeometry& geometry,
+                         juce::Component& owner,
+                         const PreviewPresses& presses)
 {
     if (orientation != shownOrientation)
     {
         shownOrientation = orientation;
         shownCodes = codes;
+        shownPresses = presses;
         owner.repaint (geometry.area);
         return;
     }
+
+    if (presses.arrows != shownPresses.arrows && geometry.visible)
+        for (int j = 0; j < 4; ++j)
+            if (OrientationSelector::all()[(size_t) j].orientation == orientation)
+                owner.repaint (OrientationSelector::drawnArea (j, geometry).getSmallestIntegerContainer());
+
+    const auto padsBefore = shownPresses.pads;
+    shownPresses = presses;
 
     for (int row = 0; row < gridSize; ++row)
     {
         for (int column = 0; column < gridSize; ++column)
         {
-            auto& shown = shownCodes[(size_t) (row * gridSize + column)];
-            const auto code = codes[(size_t) (row * gridSize + column)];
+            const auto cell = (size_t) (row * gridSize + column);
+            auto& shown = shownCodes[cell];
+            const auto code = codes[cell];
 
-            if (code == shown)
+            if (code == shown && padsBefore[cell] == presses.pads[cell])
                 continue;
 
             shown = code;
@@ -192,7 +224,8 @@ void ShownPreview::show (const std::array<PadCode, gridCells>& codes, int orient
 void paintGridPreview (juce::Graphics& g,
                        const PreviewGeometry& geometry,
                        int currentOrientation,
-                       const std::array<PadCode, gridCells>& codes)
+                       const std::array<PadCode, gridCells>& codes,
+                       const PreviewPresses& presses)
 {
     if (! geometry.visible)
         return;
@@ -216,7 +249,8 @@ void paintGridPreview (juce::Graphics& g,
 
             if (chosen)
             {
-                g.setColour (Palette::accent);
+                // The device's arrow held down: its slot in ink while held.
+                g.setColour (presses.arrows[(size_t) k] ? Palette::ink : Palette::accent);
                 g.fillRoundedRectangle (slot.x - side / 2.0f, slot.y - side / 2.0f, side, side, 0.085f * side);
             }
 
@@ -270,6 +304,13 @@ void paintGridPreview (juce::Graphics& g,
             {
                 g.setColour (colour.withAlpha ((juce::uint8) 0x26));
                 g.fillRoundedRectangle (x, y, G + 2.0f, G + 2.0f, 3.0f);
+            }
+
+            // A pad held down on the device: a paper ring inside it while held.
+            if (presses.pads[(size_t) (row * gridSize + column)])
+            {
+                g.setColour (Palette::paper);
+                g.drawRoundedRectangle (x + 4.0f, y + 4.0f, G - 6.0f, G - 6.0f, 2.0f, 2.0f);
             }
         }
     }

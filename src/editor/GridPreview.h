@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <bitset>
 
 namespace ledra
 {
@@ -64,6 +65,21 @@ juce::Path arrowPath (OrientationSelector::Arrow direction, float x, float y);
 /** A pad's area with its glow: the cell and one pixel around it. */
 juce::Rectangle<int> padArea (const PreviewGeometry& geometry, int row, int column);
 
+/** The Launchpad's buttons held down, as the preview shows them: pads by
+    their upright cell, and the four arrows of the top row (up, down, left,
+    right) in the chosen orientation's selector, which pictures that row. */
+struct PreviewPresses
+{
+    std::bitset<gridCells> pads;
+    std::bitset<4> arrows;
+
+    /** From the LED indices held on the device, turned as the Launchpad is. */
+    static PreviewPresses of (const std::bitset<128>& held, int orientation);
+
+    bool operator== (const PreviewPresses& o) const noexcept { return pads == o.pads && arrows == o.arrows; }
+    bool operator!= (const PreviewPresses& o) const noexcept { return ! operator== (o); }
+};
+
 /** What the preview shows, as of the editor's last tick: the editor paints
     from it, and it asks the editor to repaint only what changed. */
 class ShownPreview
@@ -71,14 +87,20 @@ class ShownPreview
 public:
     /** Takes the codes and orientation to show: repaints in owner the pads
         whose code changed, or the whole preview when the orientation did. */
-    void show (const std::array<PadCode, gridCells>& codes, int orientation, const PreviewGeometry& geometry, juce::Component& owner);
+    void show (const std::array<PadCode, gridCells>& codes,
+               int orientation,
+               const PreviewGeometry& geometry,
+               juce::Component& owner,
+               const PreviewPresses& presses = {});
 
     const std::array<PadCode, gridCells>& codes() const noexcept { return shownCodes; }
     int orientation() const noexcept { return shownOrientation; }
+    const PreviewPresses& presses() const noexcept { return shownPresses; }
 
 private:
     std::array<PadCode, gridCells> shownCodes {};
     int shownOrientation = -1;
+    PreviewPresses shownPresses;
 };
 
 /** Draws the selectors (the chosen one filled) and the grid of pads, each
@@ -87,6 +109,7 @@ private:
 void paintGridPreview (juce::Graphics& g,
                        const PreviewGeometry& geometry,
                        int currentOrientation,
-                       const std::array<PadCode, gridCells>& codes);
+                       const std::array<PadCode, gridCells>& codes,
+                       const PreviewPresses& presses = {});
 
 } // namespace ledra

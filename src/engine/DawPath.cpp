@@ -93,11 +93,25 @@ void DawPath::open (const juce::String& name)
 
     frame.clear();
     frame.invalidate();
-    logLine (juce::String::fromUTF8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the Launchpad as both input and output."));
+}
+
+bool DawPath::pressButton (ButtonAction action, int strip, bool pressed)
+{
+    const auto messages = hostMessagesFor (protocol, action, strip, pressed);
+    return messages.size > 0 && mcuPort.sendToHost (messages.bytes.data(), messages.size);
+}
+
+void DawPath::clearClip (int strip) noexcept
+{
+    if (strip >= 0 && strip < McuMeterState::strips)
+        state.overload[(size_t) strip].store (false, std::memory_order_relaxed);
 }
 
 void DawPath::close()
 {
+    if (mcuPort.isOpen() && beforeClose)
+        beforeClose();
+
     mcuPort.close();
     meter.setDawActive (false);
 }

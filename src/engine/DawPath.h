@@ -2,6 +2,7 @@
 
 #include "devices/LaunchpadOutput.h"
 #include "devices/McuPort.h"
+#include "grid/DawButtons.h"
 #include "grid/LedFrame.h"
 #include "grid/McuMeterState.h"
 #include "midi/MidiDeviceLists.h"
@@ -45,6 +46,16 @@ public:
 
     void close();
 
+    /** Called before an open port closes, while the host can still hear. */
+    std::function<void()> beforeClose;
+
+    /** One of the surface's own buttons, pressed or released: its messages to
+        the host in the port's protocol. False when they cannot reach it. */
+    bool pressButton (ButtonAction action, int strip, bool pressed);
+
+    /** A strip's clip indication goes dark until the host says overload again. */
+    void clearClip (int strip) noexcept;
+
     /** The Launchpad was taken over, so it is dark: the picture goes out whole. */
     void launchpadTakenOver() noexcept { frame.invalidate(); }
 
@@ -62,6 +73,7 @@ private:
     LedFrame frame;
     McuPort mcuPort;
     std::array<PadCode, gridCells> upright {};
+    DawProtocol protocol = DawProtocol::mackieControl;
     int retryGeneration = -1;
 
     JUCE_DECLARE_NON_COPYABLE (DawPath)

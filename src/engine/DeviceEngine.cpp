@@ -1,6 +1,7 @@
 #include "engine/DeviceEngine.h"
 
 #include "devices/LaunchpadIdentity.h"
+#include "grid/DeviceInquiry.h"
 #include "platform/Log.h"
 #include "platform/SuspendedTime.h"
 #include "processor/ParameterIds.h"
@@ -17,7 +18,8 @@ DeviceEngine::DeviceEngine (MidiDevices& devices, MeterSource& meterToDrive, std
 {
     outboxScratch.reserve (MeterSource::outboxBound);
     deviceWatch.lists.refresh();
-    deviceWatch.onLaunchpadLost = [this] { launchpadOutput.dropPending(); };
+    deviceWatch.onLaunchpadLost = [this] { launchpadGone(); };
+    daw.beforeClose = [this] { buttons.releaseHeld(); };
     deviceWatch.onLaunchpadBack = [this] (MidiOutputPort&) { takeOverLaunchpad(); };
     deviceWatch.onChecked = [this] (bool afterSleep) { devicesChecked (afterSleep); };
     midiDevices.addChangeListener (this);
@@ -64,7 +66,14 @@ void DeviceEngine::takeOverLaunchpad()
 
     const juce::String modelName (knownModel >= 0 ? juce::String (model.name) : "no known model, sent as a " + juce::String (model.name));
     meter.setLaunchpadModel (knownModel >= 0 ? knownModel : fallbackModelIndex);
+    inBootloader = false;
+    openLaunchpadInput();
     launchpadOutput.takeOver (model, modelName);
+
+    // Where its answer can come back, the device says which model it is.
+    inquiryPending = launchpadInput.isOpen() && launchpadOutput.sendNow (juce::MidiMessage (deviceInquiry.data(), (int) deviceInquiry.size()));
+    inquirySentMs = clock();
+    buttonLights.invalidate();
 
     // A device just taken over is dark: both sources send their picture whole.
     meter.requestFullFrame();
@@ -89,7 +98,11 @@ void DeviceEngine::changeListenerCallback (juce::ChangeBroadcaster*)
     if (unchanged)
         return;
 
+    buttons.releaseHeld();
     launchpad.followDefaultOutput();
+
+    if (launchpad.output() == nullptr)
+        closeLaunchpadInput();
 
     if (launchpad.output() != nullptr)
     {
@@ -106,8 +119,165 @@ void DeviceEngine::release()
         return;
 
     released = true;
+    buttons.releaseHeld();
     daw.close();
     launchpadOutput.release();
+    closeLaunchpadInput();
+}
+
+//==============================================================================
+void DeviceEngine::launchpadGone()
+{
+    buttons.releaseHeld();
+    launchpadOutput.dropPending();
+    closeLaunchpadInput();
+}
+
+void DeviceEngine::openLaunchpadInput()
+{
+    const auto& device = deviceWatch.launchpad.getDevice();
+    const auto opened = launchpadInput.open (device.name);
+
+    if (opened == LaunchpadInput::Opened::yes)
+    {
+        buttonsUnavailableSaid.clear();
+        logLine ("Launchpad buttons: " + launchpadInput.name());
+        return;
+    }
+
+    const auto why = opened == LaunchpadInput::Opened::notListed
+                         ? "no input of " + device.name + " is listed"
+                         : "the input of " + device.name + " could not be opened (another program, a DAW, may hold it)";
+
+    if (why != buttonsUnavailableSaid)
+        logLine ("Launchpad buttons unavailable: " + why);
+
+    buttonsUnavailableSaid = why;
+}
+
+void DeviceEngine::closeLaunchpadInput()
+{
+    if (! launchpadInput.isOpen())
+        return;
+
+    buttons.releaseHeld();
+    launchpadInput.close();
+    buttons.logAndForgetCounts();
+    inquiryPending = false;
+}
+
+bool DeviceEngine::acceptsPresses() const
+{
+    return launchpadOutput.canSend() && ! launchpadOutput.isTakingOver() && ! inBootloader;
+}
+
+void DeviceEngine::readLaunchpadInput()
+{
+    if (! launchpadInput.isOpen())
+        return;
+
+    // A patchbay took the device's input away: the meters go on without the buttons.
+    if (launchpadInput.isDisconnectedElsewhere())
+    {
+        const auto why = "another program removed the connection to " + launchpadInput.name();
+        closeLaunchpadInput();
+
+        if (why != buttonsUnavailableSaid)
+            logLine ("Launchpad buttons unavailable: " + why);
+
+        buttonsUnavailableSaid = why;
+        return;
+    }
+
+    // Bounded work a tick, whatever the device sends: the rest waits, or is dropped and counted.
+    constexpr int messagesPerTick = 64;
+    std::uint8_t data[LaunchpadInput::maxMessageBytes];
+
+    for (int n = 0; n < messagesPerTick; ++n)
+    {
+        const int size = launchpadInput.take (data);
+
+        if (size == 0)
+            break;
+
+        if (size > 4 && data[0] == 0xF0 && data[1] == 0x7E)
+            inquiryAnswered (data, size);
+        else
+            buttons.take (data, size, dawModeActive, acceptsPresses());
+    }
+
+    buttons.dropped (launchpadInput.takeDropped());
+
+    if (inquiryPending && clock() - inquirySentMs > inquiryWaitMs)
+    {
+        inquiryPending = false;
+        logLine ("Launchpad did not answer the device inquiry within a second: its port's name decides (" + juce::String (knownModel >= 0 ? launchpadModel (knownModel).name : "no known model") + ")");
+    }
+}
+
+void DeviceEngine::inquiryAnswered (const std::uint8_t* data, int size)
+{
+    if (! inquiryPending)
+        return;
+
+    inquiryPending = false;
+    const auto reply = readInquiryReply (data, size);
+    const juce::String named (knownModel >= 0 ? launchpadModel (knownModel).name : "no known model");
+
+    switch (reply.kind)
+    {
+        case InquiryReply::Kind::launchpad:
+        {
+            const auto& model = launchpadModel (reply.modelIndex);
+            const bool sameBytes = &model == &launchpadOutput.model();
+
+            if (reply.modelIndex == knownModel || (knownModel < 0 && sameBytes))
+            {
+                knownModel = reply.modelIndex;
+                logLine ("Launchpad answered the device inquiry: " + juce::String (model.name));
+                return;
+            }
+
+            // The device knows what it is better than its port's name.
+            logLine ("Launchpad answered the device inquiry as a " + juce::String (model.name) + ", its port's name says " + named + ": taken over as a " + model.name);
+            knownModel = reply.modelIndex;
+            meter.setLaunchpadModel (knownModel);
+            launchpadOutput.takeOver (model, model.name);
+            meter.requestFullFrame();
+            daw.launchpadTakenOver();
+            buttonLights.invalidate();
+            return;
+        }
+        case InquiryReply::Kind::bootloader:
+            logLine ("Launchpad answered from its bootloader (a firmware update): not taken over");
+            inBootloader = true;
+            buttons.releaseHeld();
+            launchpadOutput.standDown();
+            return;
+        case InquiryReply::Kind::otherMaker:
+        case InquiryReply::Kind::unknownFamily:
+        case InquiryReply::Kind::notAReply:
+            break;
+    }
+
+    juce::String bytes;
+
+    for (int i = 0; i < std::min (size, 17); ++i)
+        bytes << juce::String::toHexString ((int) data[i]).paddedLeft ('0', 2) << (i + 1 < std::min (size, 17) ? " " : "");
+
+    logLine ("Launchpad's answer to the device inquiry is no Launchpad's (" + bytes + "): its port's name decides (" + named + ")");
+}
+
+void DeviceEngine::sendButtonLights()
+{
+    // Lit only where the buttons work: the arrows and the mode switch, brighter while held.
+    if (! launchpadInput.isOpen() || ! acceptsPresses())
+        return;
+
+    buttonLights.show (buttons.held(), dawModeActive);
+
+    if (! launchpadOutput.sendChangesNow (buttonLights))
+        buttonLights.invalidate();
 }
 
 void DeviceEngine::openDawPort (const juce::String& name)
@@ -123,6 +293,7 @@ void DeviceEngine::tick()
 
     deviceWatch.tick (clock(), suspendedClock());
     daw.port().answerQuestions();
+    readLaunchpadInput();
 
     // Between the switch to programmer mode and the blanking nothing else goes out.
     if (launchpadOutput.continueTakeover())
@@ -135,6 +306,8 @@ void DeviceEngine::tick()
         daw.render (launchpadOutput);
     else
         renderAudio();
+
+    sendButtonLights();
 }
 
 void DeviceEngine::keepHouse()
@@ -164,6 +337,9 @@ void DeviceEngine::keepHouse()
 void DeviceEngine::followMode()
 {
     const bool dawWanted = meter.intParameter (ParameterIds::mode) == dawMode;
+
+    if (dawWanted != dawModeActive)
+        buttons.releaseHeld();
 
     if (dawWanted && ! dawModeActive)
     {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "devices/DeviceWatch.h"
+#include "devices/LaunchpadInput.h"
 #include "devices/LaunchpadOutput.h"
 #include "engine/DawPath.h"
+#include "engine/LaunchpadButtons.h"
+#include "grid/ButtonLights.h"
 #include "midi/MidiDevices.h"
 #include "processor/MeterSource.h"
 
@@ -37,6 +40,9 @@ public:
     static constexpr int logCheckPeriods = 60;
     static constexpr juce::int64 logSizeCap = 524288;
 
+    /** How long the Launchpad may take to answer the device inquiry. */
+    static constexpr double inquiryWaitMs = 1000.0;
+
     /** dawPortName gives the name of the DAW's port the musician chose. The
         devices and the meter outlive the engine. */
     DeviceEngine (MidiDevices& devices, MeterSource& meter, std::function<juce::String()> dawPortName, Clocks clocks = {});
@@ -65,6 +71,16 @@ public:
         when its port's name shows no known model. */
     int launchpadModelIndex() const noexcept { return knownModel; }
 
+    /** Whether the Launchpad's buttons work: its input is open. */
+    bool launchpadButtonsOpen() const noexcept { return launchpadInput.isOpen(); }
+
+    /** The Launchpad answered the device inquiry from its bootloader: it is
+        not taken over until it comes back as itself. */
+    bool launchpadInBootloader() const noexcept { return inBootloader; }
+
+    /** The Launchpad's buttons held down now, by LED index. */
+    const std::bitset<128>& heldButtons() const noexcept { return buttons.held(); }
+
     /** The DAW meters as the Launchpad shows them, upright. */
     const std::array<PadCode, gridCells>& dawPicture() const noexcept { return daw.uprightPicture(); }
 
@@ -74,6 +90,13 @@ private:
     void followMode();
     void renderAudio();
     void devicesChecked (bool afterSleep);
+    void launchpadGone();
+    void openLaunchpadInput();
+    void closeLaunchpadInput();
+    void readLaunchpadInput();
+    void inquiryAnswered (const std::uint8_t* data, int size);
+    void sendButtonLights();
+    bool acceptsPresses() const;
 
     MidiDevices& midiDevices;
     MeterSource& meter;
@@ -82,10 +105,17 @@ private:
     DeviceWatch deviceWatch {midiDevices};
     LaunchpadOutput launchpadOutput {deviceWatch.launchpad};
     DawPath daw;
+    LaunchpadInput launchpadInput {midiDevices};
+    LaunchpadButtons buttons {meter, daw};
+    ButtonLights buttonLights;
     std::vector<PendingMidiMessage> outboxScratch;
     juce::String lastLaunchpadId;
     int knownModel = -1;
-    juce::String hintedPort; // the port last told to be another than the lighting one
+    juce::String hintedPort;             // the port last told to be another than the lighting one
+    juce::String buttonsUnavailableSaid; // why, as last logged: said once
+    bool inquiryPending = false;
+    bool inBootloader = false;
+    double inquirySentMs = 0.0;
     int rateTicks = 0;
     int logCheckTicks = 0;
     bool released = false;

@@ -1,6 +1,7 @@
 #include "grid/LedFrame.h"
 
 #include "grid/LaunchpadProtocol.h"
+#include "grid/LightingMessage.h"
 
 #include <algorithm>
 
@@ -59,76 +60,9 @@ bool LedFrame::admitFrame (double sampleRate, int numSamples) noexcept
     return false;
 }
 
-namespace
-{
-    /** One lighting message under construction, F0 and F7 included. */
-    class LightingMessageBuilder
-    {
-    public:
-        LightingMessageBuilder (juce::MidiBuffer& destination, const LaunchpadModel& modelToAddress) noexcept
-            : out (destination),
-              header (launchpadSysExHeader (modelToAddress)),
-              maxEntries (std::min (modelToAddress.maxSpecsPerMessage, LedFrame::maxEntriesPerMessage)) {}
-
-        void add (int note, Rgb colour)
-        {
-            if (entries == 0)
-                open();
-
-            bytes[(size_t) length++] = lightingTypeRgb;
-            bytes[(size_t) length++] = (std::uint8_t) note;
-            bytes[(size_t) length++] = colour.red;
-            bytes[(size_t) length++] = colour.green;
-            bytes[(size_t) length++] = colour.blue;
-
-            if (++entries == maxEntries)
-                close();
-        }
-
-        /** Closes the open message, if it has at least one entry. */
-        void finish()
-        {
-            if (entries > 0)
-                close();
-        }
-
-        int messagesWritten() const noexcept { return messages; }
-
-    private:
-        void open() noexcept
-        {
-            length = 0;
-            bytes[(size_t) length++] = 0xF0;
-
-            for (auto b : header)
-                bytes[(size_t) length++] = b;
-
-            bytes[(size_t) length++] = lightingCommand;
-        }
-
-        void close()
-        {
-            bytes[(size_t) length++] = 0xF7;
-            out.addEvent (bytes.data(), length, 0);
-            ++messages;
-            entries = 0;
-        }
-
-        static constexpr int maxBytes = 1 + 5 + 1 + LedFrame::maxEntriesPerMessage * 5 + 1;
-
-        juce::MidiBuffer& out;
-        const std::array<std::uint8_t, 5> header;
-        const int maxEntries;
-        std::array<std::uint8_t, maxBytes> bytes {};
-        int length = 0;
-        int entries = 0;
-        int messages = 0;
-    };
-} // namespace
-
 int LedFrame::renderChanges (juce::MidiBuffer& out, const LaunchpadModel& model)
 {
-    LightingMessageBuilder builder (out, model);
+    LightingMessageBuilder<maxEntriesPerMessage> builder (out, model);
 
     for (int row = 0; row < gridSize; ++row)
     {

@@ -49,6 +49,43 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** The name with what says its direction taken out. */
+    juce::String withoutDirection (const juce::String& name)
+    {
+        auto plain = name;
+
+        // WinMM: "MIDIOUT2 (name)" / "MIDIIN2 (name)"
+        for (const char* prefix : {"MIDIOUT", "MIDIIN"})
+        {
+            if (! plain.startsWith (prefix))
+                continue;
+
+            const auto rest = plain.substring ((int) std::strlen (prefix));
+            const auto number = rest.initialSectionContainingOnly ("0123456789");
+
+            if (rest.substring (number.length()).startsWith (" (") && rest.endsWithChar (')'))
+                plain = rest.substring (number.length() + 2).dropLastCharacters (1);
+        }
+
+        // The bridges: "(playback)" / "(capture)", PipeWire's with a number
+        plain = plain.replace ("(playback", "(side").replace ("(capture", "(side");
+
+        // CoreMIDI, and JACK ports listed alone: "… In" / "… Out"
+        for (const char* suffix : {" Out", " In", " out", " in"})
+            if (plain.endsWith (suffix))
+                return plain.dropLastCharacters ((int) std::strlen (suffix));
+
+        return plain;
+    }
+} // namespace
+
+bool isSameDevicePort (const juce::String& outputName, const juce::String& inputName)
+{
+    return outputName == inputName || (outputName.isNotEmpty() && withoutDirection (outputName) == withoutDirection (inputName));
+}
+
 juce::String stablePortName (const juce::String& portName)
 {
     const int client = portName.indexOf (":");

@@ -14,4 +14,12 @@ namespace ledra
     they are. */
 juce::String stablePortName (const juce::String& portName);
 
+/** True when an output and an input of these names are one device's port
+    in its two directions, as the platforms and bridges name the two sides:
+    WinMM's "MIDIOUT2 (LPX MIDI)" and "MIDIIN2 (LPX MIDI)", CoreMIDI's
+    "… In" and "… Out", the bridges' "(playback)" and "(capture)" sides
+    (a2jmidid; PipeWire's "(playback_1)" and "(capture_1)"). Where both
+    sides have the same name (ALSA, a JACK port pair) they are the same. */
+bool isSameDevicePort (const juce::String& outputName, const juce::String& inputName);
+
 } // namespace ledra

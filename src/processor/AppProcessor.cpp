@@ -125,6 +125,12 @@ int AppProcessor::intParameter (const char* id) const noexcept
     return 0;
 }
 
+void AppProcessor::setIntParameter (const char* id, int value)
+{
+    if (auto* parameter = parameters.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
+}
+
 bool AppProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto input = layouts.getMainInputChannelSet();

@@ -63,6 +63,7 @@ public:
 
     // What the device engine drives (message thread).
     int intParameter (const char* id) const noexcept override;
+    void setIntParameter (const char* id, int value) override;
     void setDawActive (bool active) noexcept override;
     void requestFullFrame() noexcept override;
     void setLaunchpadModel (int modelIndex) noexcept override;

@@ -21,6 +21,10 @@ public:
     /** A choice (mode, style, orientation) as an integer; 0 when there is no such parameter. */
     virtual int intParameter (const char* id) const noexcept = 0;
 
+    /** Sets a choice as the window's controls do: the window shows it and
+        it is kept with the settings. */
+    virtual void setIntParameter (const char* id, int value) = 0;
+
     /** While the DAW path owns the Launchpad, the audio thread draws nothing. */
     virtual void setDawActive (bool active) noexcept = 0;
 

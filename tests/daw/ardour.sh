@@ -33,6 +33,9 @@ export MMC_IN="ardour:MMC in"
 export MMC_OUT="ardour:MMC out"
 export CLOCK_OUT="ardour:MIDI Clock out"
 export LAUNCHPAD_PORT="lp-standin:midi_in"
+# With ARDOUR_LAUNCHPAD_BUTTONS=1 the stand-in has its port's other direction
+# too (lp-standin:midi, a pair), and presses what is written to this pipe.
+ARDOUR_LAUNCHPAD_BUTTONS=${ARDOUR_LAUNCHPAD_BUTTONS:-0}
 # the tracks build_session.lua makes, in strip order
 ARDOUR_TRACK_OUTPUTS=("ardour:minus18/audio_out 1" "ardour:plus3/audio_out 1")
 
@@ -76,15 +79,15 @@ EOF
 
 # Builds the session where it is used: luasession stores paths that point
 # into the folder it was built in.
-ardour_build_session() { # seconds-of-tone
-  local seconds=$1 started=$SECONDS
+ardour_build_session() { # seconds-of-tone [layout: two|banks]
+  local seconds=$1 layout=${2:-two} started=$SECONDS
   session_dir=$ardour_work/session
   session_file=$session_dir/$ARDOUR_SESSION_NAME.ardour
   local log=$ardour_work/build-session.log here
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   (
     ardour_environment "$ardour_work/build-settings"
-    timeout 180 "$luasession" "$here/build_session.lua" "$session_dir" "$ARDOUR_SESSION_NAME" "$seconds"
+    timeout 180 "$luasession" "$here/build_session.lua" "$session_dir" "$ARDOUR_SESSION_NAME" "$seconds" "$layout"
   ) >"$log" 2>&1 || true
   local built
   built=$(grep -E '^built ' "$log") || { cat "$log" >&2; fail "the session was not built"; }
@@ -132,7 +135,14 @@ ardour_start_attempt() { # attempt
   start_jack "e2e-srv-$$-$attempt-$RANDOM" "$attempt_dir/jackd.log"
 
   if [[ $ARDOUR_WITH_LAUNCHPAD == 1 ]]; then
-    start_bg "$LAUNCHPAD_LOG" "$ardour_tools/lp-standin" --name "${LAUNCHPAD_PORT%%:*}" --port "${LAUNCHPAD_PORT#*:}"
+    if [[ $ARDOUR_LAUNCHPAD_BUTTONS == 1 ]]; then
+      LAUNCHPAD_BUTTONS=$attempt_dir/buttons
+      mkfifo "$LAUNCHPAD_BUTTONS"
+      start_bg "$LAUNCHPAD_LOG" "$ardour_tools/lp-standin" --name "${LAUNCHPAD_PORT%%:*}" --port midi_in --out-port midi_out \
+        --commands "$LAUNCHPAD_BUTTONS"
+    else
+      start_bg "$LAUNCHPAD_LOG" "$ardour_tools/lp-standin" --name "${LAUNCHPAD_PORT%%:*}" --port "${LAUNCHPAD_PORT#*:}"
+    fi
     launchpad_pid=$last_pid
     wait_for_line "$LAUNCHPAD_LOG" '^ready ' 20 "$launchpad_pid" >/dev/null || fail "the Launchpad stand-in did not start"
   fi

@@ -1,15 +1,26 @@
 -- Builds the test session with Ardour's luasession on its dummy backend:
 -- two mono tracks recorded from the "Sine Wave" input (-18 dBFS); region gain
--- lifts the second one by 21 dB to +3 dBFS, so it clips.
--- Usage: luasession build_session.lua <session-dir> <name> <seconds>
+-- lifts the second one by 21 dB to +3 dBFS, so it clips. With the layout
+-- "banks": sixteen tracks, two of the surface's banks, the first eight at
+-- -18 dBFS and the second eight lifted 12 dB to -6 dBFS.
+-- Usage: luasession build_session.lua <session-dir> <name> <seconds> [two|banks]
 -- Prints "built <dir> <name> peaks <dBFS> <dBFS>" when done; any failure ends
 -- the script with an error (the caller checks for that line).
 
-local dir, name, seconds = arg[1], arg[2] or "e2e", tonumber (arg[3] or "4")
+local dir, name, seconds, layout = arg[1], arg[2] or "e2e", tonumber (arg[3] or "4"), arg[4] or "two"
 assert (dir, "usage: build_session.lua <session-dir> [name] [seconds]")
 
 local rate = 48000
-local lift_db = 21 -- -18 dBFS + 21 dB = +3 dBFS
+local names, lifts = { "minus18", "plus3" }, { 0, 21 } -- -18 dBFS + 21 dB = +3 dBFS
+if layout == "banks" then
+	names, lifts = {}, {}
+	for bank = 1, 2 do
+		for track = 1, 8 do
+			names[#names + 1] = string.format ("b%dt%d", bank, track)
+			lifts[#lifts + 1] = bank == 1 and 0 or 12 -- -18 and -6 dBFS
+		end
+	end
+end
 
 local function wait_until (what, limit, predicate)
 	local waited = 0
@@ -26,7 +37,6 @@ assert (backend:set_device_name ("Sine Wave") == 0, "no Sine Wave input")
 
 assert (create_session (dir, name, rate), "cannot create the session in " .. dir)
 
-local names = { "minus18", "plus3" }
 local tracks = {}
 for i, track_name in ipairs (names) do
 	local list = Session:new_audio_track (1, 2, nil, 1, track_name, ARDOUR.PresentationInfo.max_order,
@@ -77,7 +87,7 @@ for i, track in ipairs (tracks) do
 	track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
 	local region
 	for r in track:playlist ():region_list ():iter () do region = r:to_audioregion () end
-	if i == 2 then region:set_scale_amplitude (10 ^ (lift_db / 20)) end
+	if lifts[i] ~= 0 then region:set_scale_amplitude (10 ^ (lifts[i] / 20)) end
 	-- region gain applies on playback; the recorded samples stay at -18 dBFS
 	peaks[i] = peak_db (region) + 20 * math.log (region:scale_amplitude (), 10)
 end

@@ -20,7 +20,8 @@
  * the surface on with the surface already there.
  *
  * Scenario steps, run in order from the session start (levels in dBFS, -inf
- * for no signal; a strip keeps its signal until told otherwise):
+ * for no signal; a track keeps its signal until told otherwise; STRIP is a
+ * track, 0..N-1, whichever strip its bank puts it on):
  *   wait:SECONDS            let time pass
  *   level:STRIP:DB          set a strip's signal
  *   steady:STRIP:DB:SECONDS signal for SECONDS, then silence
@@ -45,6 +46,8 @@
  *   <t> sent arm strip=S on|off|flash
  *   <t> sent <kind> bytes=<hex>                    everything else, with --all
  *   <t> received <hex>                             a button, fader, V-Pot or jog message it reads
+ *   <t> bank first=T                               BANK or CHANNEL moved the strips to tracks T..T+7
+ *   <t> armed track=T on|off                       a strip's REC/RDY armed or disarmed its track
  *   <t> unparsed <hex>                             a surface message the host would not understand
  *   <t> step N <text> | await done after <ms> ms | await timed out | scenario done
  *   summary ...                                    on SIGINT/SIGTERM, see print_summary */
@@ -61,6 +64,7 @@
 enum
 {
     STRIPS = 8,
+    MAX_TRACKS = 64,
     MAX_STEPS = 256,
     MAX_MESSAGE = 512,
     MAX_PENDING = 4096
@@ -334,13 +338,29 @@ static int session_started;
 static int active; /* the host has what it needs and sends its traffic */
 static double next_tick_ms;
 static int rolling, recording;
-static int armed[STRIPS];
+static int armed[MAX_TRACKS];
 
-static double signal_db[STRIPS];
-static double burst_db[STRIPS]; /* a peak the next meter reading sees once */
+static double signal_db[MAX_TRACKS];
+static double burst_db[MAX_TRACKS]; /* a peak the next meter reading sees once */
+
+/* The surface's strips show a bank of the tracks: strip s is track
+   bank_first + s. Each host moves it with the surface's BANK (8 tracks) and
+   CHANNEL (one track) buttons, and keeps a bank that has a track on its
+   first strip. */
+static int bank_first;
+
+static int track_on (int strip)
+{
+    return bank_first + strip;
+}
+
+static int has_track (int strip)
+{
+    return strip >= 0 && strip < STRIPS && bank_first + strip < tracks;
+}
 
 /* per-host meter state */
-static double host_db[STRIPS];     /* the host's own meter value (Ardour's falls by itself) */
+static double host_db[MAX_TRACKS]; /* the host's own meter value (Ardour's falls by itself) */
 static int last_sent[STRIPS];      /* Ardour overload flag, Bitwig's last value, Live's last byte */
 static double live_last[STRIPS];   /* Live compares the float it last sent */
 static double reaper_pos[STRIPS];  /* REAPER's picture of what the surface shows, in dB */
@@ -358,14 +378,14 @@ static question* q_other_device; /* Ardour: 15, 10, 11 00, for extenders and Log
 static question* q_version; /* Live: 14 13 00 */
 static question* q_serial;  /* Cakewalk: 14 1A 00 */
 
-static double reading_db (int strip)
+static double reading_db (int track)
 {
-    double db = signal_db[strip];
+    double db = signal_db[track];
 
-    if (burst_db[strip] > db)
-        db = burst_db[strip];
+    if (burst_db[track] > db)
+        db = burst_db[track];
 
-    burst_db[strip] = SILENCE_DB;
+    burst_db[track] = SILENCE_DB;
     return db;
 }
 
@@ -404,10 +424,10 @@ static void track_names (void)
     memset (line, ' ', 56);
     line[56] = 0;
 
-    for (int s = 0; s < tracks && s < STRIPS; ++s)
+    for (int s = 0; has_track (s); ++s)
     {
-        char name[8];
-        snprintf (name, sizeof name, "Trk %d", s + 1);
+        char name[16];
+        snprintf (name, sizeof name, "Trk %d", track_on (s) + 1);
         memcpy (line + 7 * s, name, strlen (name));
     }
 
@@ -421,8 +441,8 @@ static void strip_leds_and_faders (void)
         send3 (K_LED, 0x90, 0x18 + s, 0x00); /* select */
         send3 (K_LED, 0x90, 0x08 + s, 0x00); /* solo */
         send3 (K_LED, 0x90, 0x10 + s, 0x00); /* mute */
-        send3 (K_ARM, 0x90, 0x00 + s, armed[s] ? 0x7F : 0x00);
-        send3 (K_FADER, 0xE0 + s, 0x00, s < tracks ? 0x60 : 0x00);
+        send3 (K_ARM, 0x90, 0x00 + s, has_track (s) && armed[track_on (s)] ? 0x7F : 0x00);
+        send3 (K_FADER, 0xE0 + s, 0x00, has_track (s) ? 0x60 : 0x00);
         send3 (K_VPOT, 0xB0, 0x30 + s, 0x16);
     }
 }
@@ -439,7 +459,7 @@ static void ardour_connection_burst (void)
     send_bytes (K_LCD, second_lcd, sizeof second_lcd);
 
     for (int s = 0; s <= 8; ++s)
-        send3 (K_FADER, 0xE0 + s, 0x00, s < tracks ? 0x60 : 0x00);
+        send3 (K_FADER, 0xE0 + s, 0x00, has_track (s) ? 0x60 : 0x00);
 
     for (int s = 0; s < STRIPS; ++s)
         send3 (K_VPOT, 0xB0, 0x30 + s, 0x16);
@@ -450,7 +470,7 @@ static void ardour_connection_burst (void)
 
     for (int s = 0; s < STRIPS; ++s)
     {
-        if (s < tracks)
+        if (has_track (s))
         {
             send_meter_mode (s, rolling ? 0x07 : 0x00);
         }
@@ -512,9 +532,9 @@ static void live_refresh_strips (void)
         send3 (K_LED, 0x90, 0x18 + s, 0x00);
         send3 (K_LED, 0x90, 0x08 + s, 0x00);
         send3 (K_LED, 0x90, 0x10 + s, 0x00);
-        send3 (K_ARM, 0x90, 0x00 + s, armed[s] ? 0x7F : 0x00);
+        send3 (K_ARM, 0x90, 0x00 + s, has_track (s) && armed[track_on (s)] ? 0x7F : 0x00);
 
-        if (s < tracks)
+        if (has_track (s))
         {
             send_meter_mode (s, 0x01);
             live_last[s] = -1.0;
@@ -604,9 +624,11 @@ static void start_session (void)
     next_tick_ms = session_ms + profiles[profile].tick_ms;
     printf ("%.4f session start\n", now());
 
+    for (int t = 0; t < MAX_TRACKS; ++t)
+        host_db[t] = SILENCE_DB;
+
     for (int s = 0; s < STRIPS; ++s)
     {
-        host_db[s] = SILENCE_DB;
         last_sent[s] = -1;
         live_last[s] = -1.0;
         ardour_overload[s] = 0;
@@ -679,16 +701,19 @@ static void tick_ardour (double dt)
 {
     /* the route's peak meter falls at Ardour's meter falloff, 13.3 dB/s
        (NOTES: the measured fall from -18 dBFS) */
-    for (int s = 0; s < tracks; ++s)
+    for (int track = 0; track < tracks; ++track)
     {
-        const double db = reading_db (s);
-        const double fallen = host_db[s] - 13.3 * dt;
-        host_db[s] = db > fallen ? db : fallen;
+        const double db = reading_db (track);
+        const double fallen = host_db[track] - 13.3 * dt;
+        host_db[track] = db > fallen ? db : fallen;
 
-        if (host_db[s] < SILENCE_DB)
-            host_db[s] = SILENCE_DB;
+        if (host_db[track] < SILENCE_DB)
+            host_db[track] = SILENCE_DB;
+    }
 
-        const double def = ardour_deflection (host_db[s]);
+    for (int s = 0; has_track (s); ++s)
+    {
+        const double def = ardour_deflection (host_db[track_on (s)]);
         const int over = def > 100.0;
 
         if (over != ardour_overload[s])
@@ -714,9 +739,9 @@ static void tick_reaper (double now_ms)
     const double decay = reaper_last_run > 0.0 ? 70.0 * (now_ms - reaper_last_run) / 1400.0 : 0.0;
     reaper_last_run = now_ms;
 
-    for (int s = 0; s < tracks; ++s)
+    for (int s = 0; has_track (s); ++s)
     {
-        const double pp = reading_db (s);
+        const double pp = reading_db (track_on (s));
 
         if (reaper_pos[s] > -140.0)
             reaper_pos[s] -= decay;
@@ -753,7 +778,7 @@ static void tick_live (void)
 
         /* output_meter_level in 0..1; its dB scale is not in the script:
            taken as (dB + 70) / 76, Live's meter span of -70..+6 dB */
-        const double v = s < tracks ? clamp01 ((reading_db (s) + 70.0) / 76.0) : 0.0;
+        const double v = has_track (s) ? clamp01 ((reading_db (track_on (s)) + 70.0) / 76.0) : 0.0;
 
         if (live_last[s] != v || v != 0.0)
         {
@@ -772,7 +797,7 @@ static void tick_bitwig (void)
        Bitwig's VU scale taken as linear in dB over -60..0 */
     for (int s = 0; s < STRIPS; ++s)
     {
-        const double db = s < tracks ? reading_db (s) : SILENCE_DB;
+        const double db = has_track (s) ? reading_db (track_on (s)) : SILENCE_DB;
         const int vu = (int) lrint (clamp01 ((db + 60.0) / 60.0) * 16241.0);
 
         if (vu != last_sent[s])
@@ -795,7 +820,7 @@ static void tick_fl (void)
        sent once, then no more zeros until a level came */
     for (int s = 0; s < STRIPS; ++s)
     {
-        const double db = reading_db (s);
+        const double db = has_track (s) ? reading_db (track_on (s)) : SILENCE_DB;
         int tag = (int) lrint (pow (10.0, db / 20.0) * meter_max);
         tag = tag < 0 ? 0 : tag > meter_max ? meter_max : tag;
 
@@ -830,7 +855,7 @@ static void tick_cakewalk (void)
        value's scale taken as linear in dB over -60..0 */
     for (int s = 0; s < STRIPS; ++s)
     {
-        const double f = s < tracks ? clamp01 ((reading_db (s) + 60.0) / 60.0) : 0.0;
+        const double f = has_track (s) ? clamp01 ((reading_db (track_on (s)) + 60.0) / 60.0) : 0.0;
         send_meter (s, (int) (f * 13.0));
     }
 
@@ -856,11 +881,63 @@ static void host_tick (double now_ms)
     }
 
     /* a peak the host did not look at in time is gone */
-    for (int s = 0; s < STRIPS; ++s)
-        burst_db[s] = SILENCE_DB;
+    for (int track = 0; track < MAX_TRACKS; ++track)
+        burst_db[track] = SILENCE_DB;
 }
 
 /* ---- what the surface sends back ---- */
+
+static void send_arm (int track);
+
+/* The surface's bank, channel and record-ready buttons, pressed: the bank
+   moves, or the strip's track is armed or disarmed; the strips then show the
+   tracks of the new bank, whose meters follow from the next look. */
+static void surface_button (int note)
+{
+    int first = bank_first;
+
+    switch (note)
+    {
+        case 0x2E: first -= STRIPS; break; /* BANK left */
+        case 0x2F: first += STRIPS; break; /* BANK right */
+        case 0x30: first -= 1; break;      /* CHANNEL left */
+        case 0x31: first += 1; break;      /* CHANNEL right */
+        default:
+            if (note >= 0x00 && note < STRIPS && has_track (note))
+            {
+                const int track = track_on (note);
+                armed[track] = ! armed[track];
+                printf ("%.4f armed track=%d %s\n", now(), track, armed[track] ? "on" : "off");
+                send_arm (track);
+            }
+            return;
+    }
+
+    const int last_first = tracks > STRIPS ? tracks - STRIPS : 0;
+    first = first < 0 ? 0 : first > last_first ? last_first : first;
+
+    if (first == bank_first)
+        return;
+
+    bank_first = first;
+    printf ("%.4f bank first=%d\n", now(), bank_first);
+
+    /* the strips now show other tracks: what each host last sent them is no guide */
+    for (int s = 0; s < STRIPS; ++s)
+    {
+        last_sent[s] = -1;
+        live_last[s] = -1.0;
+        reaper_pos[s] = -100000.0;
+        fl_zero_sent[s] = 0;
+        ardour_overload[s] = 0;
+        send3 (K_ARM, 0x90, s, has_track (s) && armed[track_on (s)] ? 0x7F : 0x00);
+
+        if (! has_track (s))
+            send_meter (s, 0);
+    }
+
+    track_names();
+}
 
 static int is_mackie_sysex (const uint8_t* d, size_t n)
 {
@@ -963,6 +1040,10 @@ static void take_from_surface (const uint8_t* d, size_t n)
         printf ("%.4f received ", now());
         print_hex (d, n);
         putchar ('\n');
+
+        if (active && n == 3 && d[0] == 0x90 && d[2] == 0x7F)
+            surface_button (d[1]);
+
         return;
     }
 
@@ -1040,14 +1121,14 @@ static int parse_step (const char* text, step* st)
     if ((strcmp (verb, "level") == 0 && fields == 3) || (strcmp (verb, "burst") == 0 && fields == 3))
     {
         st->type = verb[0] == 'l' ? S_LEVEL : S_BURST;
-        return st->strip >= 0 && st->strip < STRIPS ? parse_db (field[2], &st->db) : -1;
+        return st->strip >= 0 && st->strip < tracks ? parse_db (field[2], &st->db) : -1;
     }
 
     if (strcmp (verb, "steady") == 0 && fields == 4)
     {
         st->type = S_STEADY;
         st->seconds = atof (field[3]);
-        return st->strip >= 0 && st->strip < STRIPS ? parse_db (field[2], &st->db) : -1;
+        return st->strip >= 0 && st->strip < tracks ? parse_db (field[2], &st->db) : -1;
     }
 
     if ((strcmp (verb, "arm") == 0 && fields == 3) || (strcmp (verb, "record") == 0 && fields == 2))
@@ -1055,7 +1136,7 @@ static int parse_step (const char* text, step* st)
         const char* value = field[fields - 1];
         st->type = verb[0] == 'a' ? S_ARM : S_RECORD;
         st->on = strcmp (value, "on") == 0;
-        return (st->on || strcmp (value, "off") == 0) && st->strip >= 0 && st->strip < STRIPS ? 0 : -1;
+        return (st->on || strcmp (value, "off") == 0) && st->strip >= 0 && st->strip < tracks ? 0 : -1;
     }
 
     if (strcmp (verb, "play") == 0 || strcmp (verb, "stop") == 0)
@@ -1096,10 +1177,16 @@ static int parse_scenario (const char* text)
     return 0;
 }
 
-static void send_arm (int strip)
+/* A track's arm LED, where its strip is in the bank. */
+static void send_arm (int track)
 {
+    const int strip = track - bank_first;
+
+    if (strip < 0 || strip >= STRIPS)
+        return;
+
     /* FL flashes an armed strip while recording; the others light it */
-    const int value = ! armed[strip] ? 0x00 : profile == FL && recording ? 0x01 : 0x7F;
+    const int value = ! armed[track] ? 0x00 : profile == FL && recording ? 0x01 : 0x7F;
     send3 (K_ARM, 0x90, strip, value);
 }
 
@@ -1110,7 +1197,7 @@ static void set_transport (int roll)
     /* Ardour's meter mode follows the transport (meter.cc
        notify_metering_state_changed) */
     if ((profile == ARDOUR || profile == ARDOUR_MC) && active)
-        for (int s = 0; s < tracks; ++s)
+        for (int s = 0; has_track (s); ++s)
             send_meter_mode (s, roll ? 0x07 : 0x00);
 
     send3 (K_LED, 0x90, 0x5E, roll ? 0x7F : 0x00);
@@ -1202,9 +1289,9 @@ static void run_scenario (double now_ms)
                 recording = st->on;
 
                 if (active)
-                    for (int s = 0; s < STRIPS; ++s)
-                        if (armed[s])
-                            send_arm (s);
+                    for (int track = 0; track < tracks; ++track)
+                        if (armed[track])
+                            send_arm (track);
 
                 send3 (K_LED, 0x90, 0x5F, st->on ? 0x7F : 0x00);
                 break;
@@ -1274,7 +1361,7 @@ static void usage (const char* program)
     fprintf (stderr,
              "usage: %s --profile ardour|ardour-mc|reaper|live|bitwig|fl|cakewalk [options]\n"
              "  --name CLIENT      JACK client name (daw-host)\n"
-             "  --tracks N         strips 0..N-1 have a track (8)\n"
+             "  --tracks N         tracks 0..N-1, up to 64; the strips show 8 of them (8)\n"
              "  --scenario STEPS   steps separated by ';' or blanks (see the file's head)\n"
              "  --fl-vertical      FL's vertical meter mode (levels up to 0x0E)\n"
              "  --all              a line for every message sent\n"
@@ -1324,7 +1411,7 @@ int main (int argc, char** argv)
         }
     }
 
-    if (! found || tracks < 0 || tracks > STRIPS)
+    if (! found || tracks < 0 || tracks > MAX_TRACKS)
     {
         usage (argv[0]);
         return 2;
@@ -1338,10 +1425,10 @@ int main (int argc, char** argv)
     q_version = add_question ("version", 0x13, 1);
     q_serial = add_question ("serial", 0x1A, 1);
 
-    for (int s = 0; s < STRIPS; ++s)
+    for (int track = 0; track < MAX_TRACKS; ++track)
     {
-        signal_db[s] = SILENCE_DB;
-        burst_db[s] = SILENCE_DB;
+        signal_db[track] = SILENCE_DB;
+        burst_db[track] = SILENCE_DB;
     }
 
     out_ring = jack_ringbuffer_create (1 << 20);

@@ -4,7 +4,7 @@
  * picture; with --out-port the port's output sends what the device sends
  * back: its answer to the device inquiry, and the buttons a script presses
  * by writing "press <LED index>" and "release <LED index>" lines to the
- * stand-in's standard input. SIGINT/SIGTERM print a summary and end the
+ * stand-in's standard input, or to the named pipe --commands names. SIGINT/SIGTERM print a summary and end the
  * program.
  *
  * Lines, times in seconds of the server's frame clock:
@@ -21,6 +21,7 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <getopt.h>
 #include <stdio.h>
@@ -213,13 +214,14 @@ static void usage (const char* program)
 {
     fprintf (stderr,
              "usage: %s [--name CLIENT] [--port PORT] [--out-port PORT] [--model mini|x|pro] [--bootloader]\n"
-             "          [--no-answer] [--connect SOURCE] [--quiet]\n"
+             "          [--no-answer] [--commands FIFO] [--connect SOURCE] [--quiet]\n"
              "  --name        JACK client name (lp-standin)\n"
              "  --port        name of the MIDI input port (midi_in)\n"
              "  --out-port    also a MIDI output port of this name: answers and buttons\n"
              "  --model       the model it is (mini)\n"
              "  --bootloader  running its bootloader: answers the inquiry, takes nothing else\n"
              "  --no-answer   leaves the device inquiry unanswered\n"
+             "  --commands    read the button presses from this named pipe, not stdin\n"
              "  --connect     connect this output port to ours once it exists\n"
              "  --quiet       report only ignored messages, mode changes and the summary\n",
              program);
@@ -233,6 +235,7 @@ int main (int argc, char** argv)
     const char* source = NULL;
     lp_model model = LP_MINI_MK3;
     int quiet = 0, bootloader = 0, answer = 1;
+    const char* commands_path = NULL;
 
     static const struct option options[] = {{"name", required_argument, 0, 'n'},
                                             {"port", required_argument, 0, 'p'},
@@ -240,12 +243,13 @@ int main (int argc, char** argv)
                                             {"model", required_argument, 0, 'm'},
                                             {"bootloader", no_argument, 0, 'b'},
                                             {"no-answer", no_argument, 0, 'a'},
+                                            {"commands", required_argument, 0, 'C'},
                                             {"connect", required_argument, 0, 'c'},
                                             {"quiet", no_argument, 0, 'q'},
                                             {"help", no_argument, 0, 'h'},
                                             {0, 0, 0, 0}};
 
-    for (int option; (option = getopt_long (argc, argv, "n:p:o:m:bac:qh", options, NULL)) != -1;)
+    for (int option; (option = getopt_long (argc, argv, "n:p:o:m:baC:c:qh", options, NULL)) != -1;)
     {
         switch (option)
         {
@@ -261,6 +265,7 @@ int main (int argc, char** argv)
                 break;
             case 'b': bootloader = 1; break;
             case 'a': answer = 0; break;
+            case 'C': commands_path = optarg; break;
             case 'c': source = optarg; break;
             case 'q': quiet = 1; break;
             default: usage (argv[0]); return option == 'h' ? 0 : 2;
@@ -314,7 +319,15 @@ int main (int argc, char** argv)
 
     /* the script's button presses, read without waiting (poll: stdin may be shared) */
     int commands_open = 1;
+    int commands_fd = STDIN_FILENO;
     char command[128];
+
+    /* read-write, so opening the pipe waits for no writer and it never ends */
+    if (commands_path != NULL && (commands_fd = open (commands_path, O_RDWR)) < 0)
+    {
+        fprintf (stderr, "lp-standin: cannot open %s\n", commands_path);
+        return 1;
+    }
     size_t command_length = 0;
 
     int connected = source == NULL;
@@ -343,9 +356,9 @@ int main (int argc, char** argv)
         }
 
         char c;
-        struct pollfd pending = {STDIN_FILENO, POLLIN, 0};
+        struct pollfd pending = {commands_fd, POLLIN, 0};
 
-        if (commands_open && poll (&pending, 1, 0) == 1 && (commands_open = read (STDIN_FILENO, &c, 1) == 1))
+        if (commands_open && poll (&pending, 1, 0) == 1 && (commands_open = read (commands_fd, &c, 1) == 1))
         {
             if (command_length < sizeof command - 1)
                 command[command_length++] = c;

@@ -50,7 +50,10 @@ trap cleanup EXIT
 
 start_jack "hosts-$$-$RANDOM" "$work/jackd.log"
 launchpad_log=$work/launchpad.log host_log=$work/host.log
-start_bg "$launchpad_log" "$tools/lp-standin" --name lp-standin --port midi_in
+# Both directions of the Launchpad's port, its buttons pressed through a pipe.
+buttons=$work/buttons
+mkfifo "$buttons"
+start_bg "$launchpad_log" "$tools/lp-standin" --name lp-standin --port midi_in --out-port midi_out --commands "$buttons"
 launchpad_pid=$last_pid
 wait_for_line "$launchpad_log" '^ready ' 20 "$launchpad_pid" >/dev/null || fail "the Launchpad stand-in did not start"
 
@@ -66,7 +69,7 @@ wait_for_line "$host_log" '^ready ' 20 "$host_pid" >/dev/null || fail "daw-host 
 
 home=$work/home
 mkdir -p "$home"
-HOME=$home "$settings_tool" --mode daw --mcu-port "daw-host:mackie control" --launchpad "lp-standin:midi_in" \
+HOME=$home "$settings_tool" --mode daw --mcu-port "daw-host:mackie control" --launchpad "lp-standin:midi" \
   || fail "cannot write Ledra's settings"
 ledra_log="$home/.config/Ledra Launchpad Mini MK3/Ledra Launchpad Mini MK3.log"
 start_bg "$work/ledra.out" env HOME="$home" "$ledra"
@@ -89,6 +92,24 @@ need "$launchpad_log" ' took layout .*mode=programmer' 30 "the Launchpad was not
 need "$host_log" ' session start$' 30 "the host's ports were not connected"
 kill -USR1 "$host_pid"
 need "$host_log" ' scenario done$' 90 "the scenario did not finish"
+need "$ledra_log" 'Launchpad buttons: lp-standin:midi' 10 "the Launchpad's buttons were not opened"
+
+# The Launchpad's buttons reach the host: BANK right and left (the arrows), and
+# the REC/RDY of strip 3 (its arm pad, bottom row, third column: LED 13), each
+# pressed and released.
+press_times=()
+for button in "94 2F" "93 2E" "13 02"; do
+  read -r led note <<<"$button"
+  echo "press $led" >"$buttons"
+  need "$launchpad_log" " sent press:$led " 10 "the stand-in did not press $led"
+  need "$host_log" " received 90 $note 7F$" 10 "the host did not hear the press of $led"
+  echo "release $led" >"$buttons"
+  need "$host_log" " received 90 $note 00$" 10 "the host did not hear the release of $led"
+  pressed=$(grep -m1 " sent press:$led " "$launchpad_log" | cut -d' ' -f1)
+  heard=$(grep -m1 " received 90 $note 7F$" "$host_log" | cut -d' ' -f1)
+  press_times+=("$(awk -v a="$pressed" -v b="$heard" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
+done
+need "$host_log" ' armed track=2 on$' 10 "REC/RDY did not arm the track"
 
 # Closed as a user closes it, then the summaries.
 if window=$(program_window "$ledra_pid"); then
@@ -229,6 +250,10 @@ else
     'BEGIN { exit !(p > 0 && d != "never" && d >= e - 0.1 && d <= e + 0.6 && r == "no-rise" && (e - f < 0.5 || m >= 2)) }' || status=1
   check $status "a single peak falls to dark when the host says so or by itself at the Mackie Control's rate"
 fi
+
+# --- the Launchpad's buttons
+measured "buttons: press to host ${press_times[*]} ms (BANK right, BANK left, REC/RDY 3)"
+check 0 "the Launchpad's BANK and REC/RDY buttons reach the host, pressed and released"
 
 # --- nothing unparsed on either side
 lp_summary=$(grep -m1 '^summary ' "$launchpad_log" || echo "none")

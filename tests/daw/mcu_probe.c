@@ -13,6 +13,7 @@
  *   <time> meter strip=<0..7> level=<0..13>
  *   <time> overload strip=<0..7> on|off
  *   <time> led <play|stop|record|rewind|forward> on|off|flash
+ *   <time> arm strip=<0..7> on|off|flash   the REC/RDY LED of a strip
  *   <time> timecode <display>        with --timecode, on every change
  *   <time> midi <hex>                with --all, every message
  *   summary ...                      see print_summary */
@@ -205,7 +206,9 @@ static void take (traffic* t, const uint8_t* data, size_t size, double time, int
         ++t->notes;
         const char* name = led_name (data[1]);
 
-        if (name != NULL)
+        if (data[1] <= 0x07)
+            printf ("%.4f arm strip=%d %s\n", time, data[1], data[2] == 0 ? "off" : data[2] == 1 ? "flash" : "on");
+        else if (name != NULL)
             printf ("%.4f led %s %s\n", time, name, data[2] == 0 ? "off" : data[2] == 1 ? "flash" : "on");
     }
     else if (status == 0xB0 && size >= 3)

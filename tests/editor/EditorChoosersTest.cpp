@@ -116,14 +116,15 @@ TEST_F (EditorChoosers, PluggedDevicesShowAfterTheWindowsNextListCheck)
     EXPECT_EQ (probe->launchpadSelector().getNumItems(), 2);
     EXPECT_EQ (probe->portSelector().getNumItems(), 1) << "the port chooser follows only in MCU mode";
 
+    // (None), the Launchpad's own input and the new port.
     setMode (ledra::dawMode);
     probe->tick();
-    EXPECT_EQ (probe->portSelector().getNumItems(), 2);
+    EXPECT_EQ (probe->portSelector().getNumItems(), 3);
 
     world.unplug ("new-in");
     tickThroughListCheck();
     probe->tick();
-    EXPECT_EQ (probe->portSelector().getNumItems(), 1);
+    EXPECT_EQ (probe->portSelector().getNumItems(), 2);
 }
 
 TEST_F (EditorChoosers, EditorTicksListNoDevices)

@@ -138,3 +138,47 @@ TEST_F (Preview, ChosenSelectorIsFilled)
     EXPECT_EQ (image.getPixelAt (238 - 12, 315 - 55 - 12), ledra::Palette::accent);
     EXPECT_EQ (image.getPixelAt (342 - 55 - 12, 73 - 12), ledra::Palette::paper);
 }
+
+// What the musician holds down on the Launchpad shows in the preview while
+// held: a pad as a ring on its upright cell, an arrow in the chosen
+// orientation's selector, which pictures the device's row of arrows.
+TEST_F (Preview, APressShowsWhileHeld)
+{
+    auto port = world.addVirtualPort ("DAW Port");
+    rememberPortName ("DAW Port");
+    auto lp = startWithLaunchpad();
+    attachToEditor();
+    setMode (ledra::dawMode);
+    setParameter (ledra::ParameterIds::orientation, 1.0f); // upside down: strip 3's arm pad is LED 86
+    tick();
+    probe->tick();
+
+    // On the ring, inside the pad of the upright cell (the bottom row, the third column).
+    const auto ring = [this] { return snapshot().getPixelAt (268 + 2 * 37 + 3, 93 + 7 * 37 + 18); };
+    const auto dark = ring();
+    EXPECT_TRUE (closeColours (dark, juce::Colour (0xFF2A2A26)));
+
+    ASSERT_TRUE (lp->press (86));
+    tick();
+    probe->tick();
+    EXPECT_EQ (window->getEngine().heldButtons().count(), 1u);
+    EXPECT_TRUE (closeColours (ring(), ledra::Palette::paper)) << "held";
+
+    ASSERT_TRUE (lp->release (86));
+    tick();
+    probe->tick();
+    EXPECT_TRUE (closeColours (ring(), dark)) << "let go";
+
+    // The right arrow: the last slot of the chosen selector (below the grid, orientation 1) turns ink.
+    const auto slot = ledra::OrientationSelector::centre (2, ledra::PreviewGeometry::forEditor (640, 445)).translated (1.5f * 37.0f, 0.0f);
+    const auto slotCorner = [&] { return snapshot().getPixelAt ((int) slot.x - 12, (int) slot.y - 12); };
+    EXPECT_EQ (slotCorner(), ledra::Palette::accent);
+    ASSERT_TRUE (lp->press (94));
+    tick();
+    probe->tick();
+    EXPECT_EQ (slotCorner(), ledra::Palette::ink);
+    ASSERT_TRUE (lp->release (94));
+    tick();
+    probe->tick();
+    EXPECT_EQ (slotCorner(), ledra::Palette::accent);
+}

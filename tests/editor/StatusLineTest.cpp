@@ -131,7 +131,6 @@ TEST_F (StatusLineStates, TheLaunchpadsOwnPortIsRefused)
 {
     // A port of the Launchpad's name: its input could be chosen as the DAW's port.
     addLaunchpad ("lp-1", launchpadName);
-    world.addInput (launchpadName, "lp-in");
     rememberDefaultOutput ("lp-1");
     startEditor();
     setMode (ledra::dawMode);
@@ -140,7 +139,7 @@ TEST_F (StatusLineStates, TheLaunchpadsOwnPortIsRefused)
     probe->portSelector().setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (controls().mcuPortName(), launchpadName);
     EXPECT_EQ (status(), "Launchpad Mini MK3 taken over" + dot + "Port refused: it is the Launchpad's own");
-    EXPECT_EQ (world.openInputCount(), 0);
+    EXPECT_EQ (world.openInputCount(), 1) << "the Launchpad's buttons alone: no DAW's port opened on it";
 }
 
 // Every line the devices can give fits the width the editor gives it: the
@@ -152,21 +151,26 @@ TEST_F (StatusLineStates, EveryStateFitsTheLine)
     const auto font = line.getFont();
     using Status = ledra::DeviceStatus;
 
-    for (auto launchpad : {Status::Launchpad::none, Status::Launchpad::takenOver, Status::Launchpad::disconnected, Status::Launchpad::lost})
+    for (auto launchpad : {Status::Launchpad::none, Status::Launchpad::takenOver, Status::Launchpad::buttonsUnavailable,
+                           Status::Launchpad::bootloader, Status::Launchpad::disconnected, Status::Launchpad::lost})
     {
-        for (int other = 0; other < 3 + 7; ++other) // three audio states, seven port states
+        for (int model = -1; model < (int) ledra::launchpadModels.size(); ++model) // each model's name, and none
         {
-            Status status;
-            status.launchpad = launchpad;
-            status.inDawMode = other >= 3;
+            for (int other = 0; other < 3 + 7; ++other) // three audio states, seven port states
+            {
+                Status status;
+                status.launchpad = launchpad;
+                status.launchpadModel = launchpad == Status::Launchpad::takenOver ? model : -1;
+                status.inDawMode = other >= 3;
 
-            if (status.inDawMode)
-                status.port = (Status::Port) (other - 3);
-            else
-                status.audio = (Status::Audio) other;
+                if (status.inDawMode)
+                    status.port = (Status::Port) (other - 3);
+                else
+                    status.audio = (Status::Audio) other;
 
-            const float width = font.getStringWidthFloat (status.text());
-            EXPECT_LE (width, (float) line.getWidth()) << status.text();
+                const float width = font.getStringWidthFloat (status.text());
+                EXPECT_LE (width, (float) line.getWidth()) << status.text();
+            }
         }
     }
 }
@@ -181,8 +185,9 @@ TEST_F (StatusLineStates, WordsAreColouredByWhatTheyMean)
     attachToEditor();
     ASSERT_TRUE (port.input->send ({0xB0, 0x7F, 0x00}));
 
-    // Working: green. Needing attention: ink. (A device of no known model is "Launchpad".)
-    EXPECT_EQ (status(), "Launchpad taken over" + dot + "Port open, receiving");
+    // Working: green. Needing attention: ink. (Its port's name shows no model;
+    // the device says which it is when asked.)
+    EXPECT_EQ (status(), "Launchpad Mini MK3 taken over" + dot + "Port open, receiving");
     const auto line = probe->statusLine().getBounds();
     auto image = snapshot();
     // Ink text is grey and dark; the green's edges stay green, the muted separator is lighter.
@@ -191,7 +196,7 @@ TEST_F (StatusLineStates, WordsAreColouredByWhatTheyMean)
     EXPECT_EQ (uitest::countPixels (image, line, isInk), 0);
 
     nowMs = nowMs + 3000.0;
-    EXPECT_EQ (status(), "Launchpad taken over" + dot + "Port open, nothing received for 3 s");
+    EXPECT_EQ (status(), "Launchpad Mini MK3 taken over" + dot + "Port open, nothing received for 3 s");
     image = snapshot();
     EXPECT_GT (uitest::countPixels (image, line, isInk), 40);
     EXPECT_GT (uitest::countPixels (image, line, uitest::isAccentTinted), 40) << "the Launchpad is still fine";
@@ -216,6 +221,9 @@ public:
     const MidiDeviceLists& deviceLists() const override { return lists; }
     const LaunchpadPresence& launchpad() const override { return presence; }
     int launchpadModelIndex() const override { return -1; }
+    bool launchpadButtonsOpen() const override { return false; }
+    bool launchpadInBootloader() const override { return false; }
+    std::bitset<128> heldButtons() const override { return {}; }
     juce::String launchpadIdentifier() const override { return {}; }
     void chooseLaunchpad (const juce::String&) override {}
     const McuPort& mcuPort() const override { return port; }
@@ -282,4 +290,23 @@ TEST (DeviceStatus, AudioFromTheDeviceAndTheMeter)
         EXPECT_EQ (status.audio, c.expected);
         EXPECT_EQ (status.launchpad, ledra::DeviceStatus::Launchpad::none);
     }
+}
+
+// A Launchpad whose input cannot be opened works as a meter; one answering
+// from its bootloader is not taken over. The line says each.
+TEST_F (StatusLineStates, ButtonsUnavailableAndTheBootloaderAreSaid)
+{
+    const auto launchpadPhrase = [this] { return status().upToFirstOccurrenceOf (dot, false, false); };
+
+    auto withoutInput = addLaunchpad ("lp-1", launchpadName, false);
+    world.addLaunchpad ("LPX MIDI", "lp-2", LP_X, true, true);
+    rememberDefaultOutput ("lp-1");
+    startEditor();
+    tick (2);
+    EXPECT_EQ (launchpadPhrase(), "Launchpad buttons unavailable");
+    EXPECT_EQ (withoutInput->mode(), sim::Launchpad::Mode::programmer) << "the meters work";
+
+    probe->launchpadSelector().setSelectedId (3, juce::sendNotificationSync); // the X, in its bootloader
+    tick (3);
+    EXPECT_EQ (launchpadPhrase(), "Launchpad in its bootloader, not taken over");
 }

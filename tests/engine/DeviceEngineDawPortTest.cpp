@@ -25,8 +25,7 @@ TEST_F (DeviceEngineDawPort, ChoosingThePortOpensItAtOnce)
     EXPECT_EQ (linesSince (start),
                juce::StringArray ("MCU port closed: (none)",
                                   "MCU input opened: " + portName,
-                                  "MCU output opened: " + portName,
-                                  juce::String::fromUTF8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the Launchpad as both input and output.")));
+                                  "MCU output opened: " + portName));
     EXPECT_TRUE (port.input->isListening());
     EXPECT_TRUE (meter.dawActive);
 

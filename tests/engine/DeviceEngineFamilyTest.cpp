@@ -64,7 +64,8 @@ TEST_F (DeviceEngineFamily, EachModelIsTakenOverLitAndGivenBackInItsOwnBytes)
 
 TEST_F (DeviceEngineFamily, ADeviceOfNoKnownModelGetsTheMiniMk3sBytes)
 {
-    auto lp = addLaunchpad ("lp-1", "My Grid Controller");
+    // No model in its name and no input to answer on: the musician chose it.
+    auto lp = addLaunchpad ("lp-1", "My Grid Controller", false);
     rememberDefaultOutput ("lp-1");
     startEngine();
     tick (2);

@@ -35,7 +35,12 @@ TEST_F (DeviceEngineTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTi
 
     startEngine();
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
-    EXPECT_EQ (lp->messages().size(), 1u); // the mode switch alone
+
+    // The mode switch, then the universal device inquiry (F0 7E 7F 06 01 F7); nothing of a picture.
+    const auto sent = lp->messages();
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_EQ (countEqual ({sent[0]}, programmer), 1);
+    EXPECT_EQ (countEqual ({sent[1]}, juce::MidiMessage::createSysExMessage (std::vector<juce::uint8> {0x7E, 0x7F, 0x06, 0x01}.data(), 4)), 1);
     EXPECT_TRUE (meter.fullFrameRequested);
 
     tick();
@@ -47,15 +52,16 @@ TEST_F (DeviceEngineTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTi
     const auto log = lines();
     const int remembered = testenv::findLine (log, juce::String::fromUTF8 ("Startup: remembered Launchpad found \xe2\x86\x92 takeover (id: lp-1)"));
     const int deferred = testenv::findLine (log, "Launchpad takeover: reset sent, body deferred (1 msgs)");
-    const int sent = testenv::findLine (log, "Launchpad takeover: body sent (1 msgs)");
+    const int bodySent = testenv::findLine (log, "Launchpad takeover: body sent (1 msgs)");
     EXPECT_GE (remembered, 0);
     EXPECT_GT (deferred, remembered);
-    EXPECT_GT (sent, deferred);
+    EXPECT_GT (bodySent, deferred);
 }
 
 TEST_F (DeviceEngineTakeover, NoFrameAndNoStatisticsDuringTheTwoTakeoverTicks)
 {
-    auto lp = addLaunchpad ("lp-1");
+    // Without its input: no inquiry and no button lights, the takeover and the frames alone.
+    auto lp = addLaunchpad ("lp-1", {}, false);
     rememberDefaultOutput ("lp-1");
     startEngine();
     meter.outbox.push_back (testmsg::onePad (55, 10)); // an audio frame waiting: one pad
@@ -88,10 +94,13 @@ TEST_F (DeviceEngineTakeover, ChoosingAnOutputTakesItOver)
     tick (2);
     EXPECT_TRUE (second->allLedsDark());
 
+    // Its port's name shows no model: the device's answer to the inquiry does.
     const auto expected = strings ({
         juce::String::fromUTF8 ("Device change \xe2\x86\x92 takeover triggered (id: lp-2)"),
+        "Launchpad buttons: Launchpad lp-2",
         "Launchpad takeover: reset sent, body deferred (1 msgs) (no known model, sent as a Launchpad Mini MK3)",
         "MIDI output changed: lp-2",
+        "Launchpad answered the device inquiry: Launchpad Mini MK3",
         "Launchpad takeover: body sent (1 msgs)",
     });
     EXPECT_EQ (linesSince (start), expected);
@@ -189,7 +198,7 @@ TEST_F (DeviceEngineTakeover, QuittingWithoutALaunchpadStillClosesThePort)
 // a throwing driver stays an explicit test choice for the guards around sends.
 TEST_F (DeviceEngineTakeover, ThrowingDriverGivesTheWarningsAndNothingEscapes)
 {
-    auto lp = addLaunchpad ("lp-1");
+    auto lp = addLaunchpad ("lp-1", {}, false);
     startEngine();
 
     // the mode switch fails
@@ -199,13 +208,14 @@ TEST_F (DeviceEngineTakeover, ThrowingDriverGivesTheWarningsAndNothingEscapes)
     EXPECT_NO_THROW (tick (2)); // no blanking was kept for later
     EXPECT_EQ (linesSince (start),
                strings ({juce::String::fromUTF8 ("Device change \xe2\x86\x92 takeover triggered (id: lp-1)"),
+                         "Launchpad buttons unavailable: no input of Launchpad lp-1 is listed",
                          "WARNING: reset send failed during takeover",
                          "MIDI output changed: lp-1"}));
 
     // the body fails
     lp->throwOnSend = false;
     devices->setDefaultOutput ({});
-    auto other = addLaunchpad ("lp-2");
+    auto other = addLaunchpad ("lp-2", {}, false);
     devices->setDefaultOutput ("lp-2");
     other->throwOnSend = true;
     const int beforeBody = lines().size();

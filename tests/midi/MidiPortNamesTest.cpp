@@ -52,3 +52,32 @@ TEST (MidiPortNames, WhatStaysWhenTheDeviceMovesToAnotherSocket)
     for (const auto& c : cases)
         EXPECT_EQ (stablePortName (c.name), juce::String (c.stable)) << c.what;
 }
+
+// The two directions of one device's port, as each system names them.
+TEST (MidiPortNames, TheTwoSidesOfOneDevicePort)
+{
+    const struct
+    {
+        const char* output;
+        const char* input;
+        bool same;
+    } cases[] = {
+        {"Launchpad X LPX MIDI", "Launchpad X LPX MIDI", true}, // ALSA: one name
+        {"lp:LPX MIDI", "lp:LPX MIDI", true},                   // a JACK port pair
+        {"MIDIOUT2 (LPX MIDI)", "MIDIIN2 (LPX MIDI)", true},    // WinMM's second port
+        {"LPX MIDI", "LPX MIDI", true},                         // WinMM's first
+        {"LPX MIDI In", "LPX MIDI Out", true},                  // CoreMIDI: the device's In is our output
+        {"lp:LPX MIDI In", "lp:LPX MIDI Out", true},            // JACK ports listed alone
+        {"a2j:Launchpad X [28] (playback): Launchpad X LPX MIDI", "a2j:Launchpad X [28] (capture): Launchpad X LPX MIDI", true},
+        {"Midi-Bridge:Launchpad X at usb-0000:00:14.0-2, full speed:(playback_1) Launchpad X LPX MIDI",
+         "Midi-Bridge:Launchpad X at usb-0000:00:14.0-2, full speed:(capture_1) Launchpad X LPX MIDI", true},
+        {"MIDIOUT2 (LPX MIDI)", "MIDIIN3 (LPX DAW)", false},
+        {"LPX MIDI", "LPX DAW", false},
+        {"Launchpad X LPX MIDI", "Launchpad Mini MK3 LPMiniMK3 MI", false},
+        {"", "", true},
+        {"", "LPX MIDI", false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isSameDevicePort (c.output, c.input), c.same) << c.output << " / " << c.input;
+}

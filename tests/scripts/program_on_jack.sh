@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real program on a JACK server of its own (jackd2, or PipeWire with
-# LEDRA_JACK_KIND=pipewire) with the Launchpad stand-in as its remembered
-# Launchpad: taken over and kept, a connection another program removes left
-# removed, back within 2 s of a replug, and given back in Live mode at quit.
+# LEDRA_JACK_KIND=pipewire) with the Launchpad stand-in (both directions of
+# its port) as its remembered Launchpad: taken over and kept, its buttons
+# opened, a connection another program removes left removed (the output's,
+# and the input's: the meters go on without the buttons), back within 2 s of
+# a replug with its buttons, and given back in Live mode at quit.
 #   program_on_jack.sh LEDRA SETTINGS-TOOL DAW-TOOLS-DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,7 +13,9 @@ source "$here/program_window.sh"
 
 (($# == 3)) || fail "usage: $0 LEDRA SETTINGS-TOOL DAW-TOOLS-DIR"
 ledra=$1 settings_tool=$2 tools=$3
-lp_port="lp:LPMiniMK3 MIDI In"
+lp_device="lp:LPMiniMK3 MIDI"  # the port pair, one device in the lists
+lp_port="$lp_device In"         # the device's input, which Ledra's output feeds
+lp_out="$lp_device Out"         # the device's output: its answers and buttons
 own_port="Ledra MIDI:launchpad"
 
 work=$(mktemp -d /tmp/ledra-on-jack.XXXXXX)
@@ -39,7 +43,7 @@ never() { # file regex seconds what: a bounded watch that the line does not come
 }
 connected() { jack_lsp -c "$own_port" 2>/dev/null | grep -qxF "   $lp_port"; }
 standin() { # log
-  start_bg "$1" "$tools/lp-standin" --name "${lp_port%%:*}" --port "${lp_port#*:}"
+  start_bg "$1" "$tools/lp-standin" --name "${lp_port%%:*}" --port "${lp_port#*:}" --out-port "${lp_out#*:}" </dev/null
   lp_pid=$last_pid
   need "$1" '^ready ' 20 "the Launchpad stand-in did not start"
 }
@@ -47,7 +51,7 @@ standin() { # log
 start_jack "onjack-$$-$RANDOM" "$work/jack.log"
 standin "$work/lp.log"
 mkdir -p "$home"
-HOME=$home "$settings_tool" --mode audio --mcu-port "" --launchpad "$lp_port" || fail "cannot write Ledra's settings"
+HOME=$home "$settings_tool" --mode audio --mcu-port "" --launchpad "$lp_device" || fail "cannot write Ledra's settings"
 
 start_bg "$work/ledra.out" env HOME="$home" "$ledra"
 ledra_pid=$last_pid
@@ -58,10 +62,19 @@ need "$work/lp.log" ' took lighting .*mode=programmer' 30 "the Launchpad was not
 # for; that once read as the Launchpad lost 0.27 s after the takeover.
 never "$log" 'Launchpad (lost|disconnected)' 2 "the Launchpad was lost though it stayed"
 connected || { explain; fail "not connected to the Launchpad"; }
+need "$log" "Launchpad buttons: $lp_device" 10 "the Launchpad's buttons were not opened"
+
+# A patchbay removes the connection from the device's output (its buttons):
+# said once, the meters go on, and it is not made again.
+input_port=$(jack_lsp -c "$lp_out" 2>/dev/null | sed -n 's/^   //p' | head -n1)
+[[ -n $input_port ]] || { explain; fail "the Launchpad's output is not connected to Ledra"; }
+jack_disconnect "$lp_out" "$input_port" || fail "cannot remove the buttons' connection"
+need "$log" "Launchpad buttons unavailable: another program removed the connection to $lp_device" 10 "the removed buttons' connection was not noticed"
+never "$log" 'Launchpad (lost|disconnected)' 1 "the meters were given up with the buttons"
 
 # A patchbay removes the connection: the musician's decision, not fought.
 jack_disconnect "$own_port" "$lp_port" || fail "cannot remove the connection"
-need "$log" "Launchpad disconnected by another program: $lp_port" 10 "the removed connection was not noticed"
+need "$log" "Launchpad disconnected by another program: $lp_device" 10 "the removed connection was not noticed"
 never "$log" 'Launchpad (back|chosen again|connected again)' 2 "the removed connection was made again"
 connected && { explain; fail "connected again after another program removed it"; }
 
@@ -71,7 +84,8 @@ standin "$work/lp2.log"
 replugged=$EPOCHREALTIME
 need "$work/lp2.log" ' took layout .*mode=programmer' 10 "the replugged Launchpad was not taken over"
 taken=$EPOCHREALTIME
-need "$log" "Launchpad back: $lp_port" 5 "no line for the Launchpad back"
+need "$log" "Launchpad back: $lp_device" 5 "no line for the Launchpad back"
+[[ $(grep -c "Launchpad buttons: $lp_device" "$log") == 2 ]] || { explain; fail "the replugged Launchpad's buttons were not opened again"; }
 awk -v a="$replugged" -v b="$taken" 'BEGIN { exit !(b - a <= 2.0) }' \
   || { explain; fail "the replugged Launchpad was taken over $(awk -v a="$replugged" -v b="$taken" 'BEGIN { printf "%.2f", b - a }') s after it came back"; }
 

@@ -19,6 +19,7 @@ struct FakeMeter : ledra::MeterSource
         return found != choices.end() ? found->second : 0;
     }
 
+    void setIntParameter (const char* id, int value) override { choices[id] = value; }
     void setDawActive (bool active) noexcept override { dawActive = active; }
     void requestFullFrame() noexcept override { fullFrameRequested = true; }
     void setLaunchpadModel (int index) noexcept override { modelIndex = index; }

@@ -1,5 +1,7 @@
 #include "SimulatedLaunchpad.h"
 
+#include "SimulatedMidi.h"
+
 #include <cstring>
 
 namespace sim
@@ -10,6 +12,7 @@ void RecordingOutput::receive (const juce::MidiMessage& message)
 {
     const std::lock_guard<std::mutex> guard (lock);
     received.push_back (message);
+    lastReceivedMs = juce::Time::getMillisecondCounterHiRes();
 }
 
 std::vector<juce::MidiMessage> RecordingOutput::messages() const
@@ -72,6 +75,37 @@ void Launchpad::receive (const juce::MidiMessage& message)
 
     if (answer)
         answer (reply);
+    else if (answersInquiry)
+        sendFromDevice (reply);
+}
+
+void Launchpad::connectInput (std::shared_ptr<InputDevice> deviceInput)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    input = std::move (deviceInput);
+}
+
+bool Launchpad::sendFromDevice (const juce::MidiMessage& message)
+{
+    std::shared_ptr<InputDevice> to;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        to = input;
+    }
+
+    return to != nullptr && message.getRawDataSize() > 0 && to->send (message);
+}
+
+bool Launchpad::press (int index)
+{
+    const auto message = button (index, true);
+    return message.getRawDataSize() == 3 && sendFromDevice (message);
+}
+
+bool Launchpad::release (int index)
+{
+    const auto message = button (index, false);
+    return message.getRawDataSize() == 3 && sendFromDevice (message);
 }
 
 void Launchpad::powerOn()

@@ -43,6 +43,9 @@ public:
     void receive (const juce::MidiMessage& message) override;
     std::vector<juce::MidiMessage> messages() const;
 
+    /** When the last message arrived (the high-resolution counter, ms). */
+    std::atomic<double> lastReceivedMs {0.0};
+
 private:
     mutable std::mutex lock;
     std::vector<juce::MidiMessage> received;
@@ -58,6 +61,8 @@ private:
     Lighting sent in Live mode has no effect. It answers the device inquiry
     (see answers()). A message it cannot take is ignored and counted. A power
     cycle brings it back in Live mode. */
+class InputDevice;
+
 class Launchpad : public OutputDevice
 {
 public:
@@ -137,6 +142,21 @@ public:
         or released, as its mode makes it; an empty message when none. */
     juce::MidiMessage button (int index, bool pressed) const;
 
+    /** Its port's other direction, where it answers and its buttons send. */
+    void connectInput (std::shared_ptr<InputDevice> input);
+
+    /** Presses or releases a button as a finger does: its message goes to
+        the program through the device's input. False when none went (no
+        input, none listening, or nothing sent for that button). */
+    bool press (int index);
+    bool release (int index);
+
+    /** Sends any message from the device, as if it sent it. */
+    bool sendFromDevice (const juce::MidiMessage& message);
+
+    /** Answers to the device inquiry are sent (true) or withheld. */
+    std::atomic<bool> answersInquiry {true};
+
 private:
     mutable std::mutex lock;
     const lp_model deviceModel;
@@ -148,6 +168,7 @@ private:
     bool keepMessages = true;
     std::vector<juce::MidiMessage> received;
     std::vector<juce::MidiMessage> sentBack;
+    std::shared_ptr<InputDevice> input;
 };
 
 } // namespace sim

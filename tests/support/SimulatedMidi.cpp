@@ -46,10 +46,14 @@ std::shared_ptr<OutputDevice> MidiWorld::addOutput (const juce::String& name, co
     return device;
 }
 
-std::shared_ptr<Launchpad> MidiWorld::addLaunchpad (const juce::String& name, const juce::String& identifier, lp_model model)
+std::shared_ptr<Launchpad> MidiWorld::addLaunchpad (const juce::String& name, const juce::String& identifier, lp_model model, bool withInput, bool bootloader)
 {
-    auto launchpad = std::make_shared<Launchpad> (true, model);
+    auto launchpad = std::make_shared<Launchpad> (true, model, bootloader);
     addOutput (name, identifier, launchpad);
+
+    if (withInput)
+        launchpad->connectInput (addInput (name, identifier));
+
     return launchpad;
 }
 
@@ -398,6 +402,13 @@ std::unique_ptr<JuceMidi::Input> Platform::openInput (const juce::String& identi
 
         if (found < 0)
             return nullptr;
+
+        // WinMM: an input one program has open no program can open again
+        // (a DAW that claimed the Launchpad holds it).
+        if (world.getOs() == Os::windows)
+            for (auto* program : world.platforms)
+                if (program->openPortsOn (found, false) > 0)
+                    return nullptr;
 
         // The port is subscribed to the device as it is plugged in now.
         const int port = addPort (found, callback);

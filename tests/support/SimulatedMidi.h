@@ -25,7 +25,8 @@ enum class Os
         stops, and an input started before it exited receives nothing. */
     linux,
     /** WinMM: identifiers are device paths, the same after a replug; each
-        input delivers on the driver's thread. */
+        input delivers on the driver's thread; an input open in one program
+        cannot be opened again. */
     windows
 };
 
@@ -62,9 +63,14 @@ public:
     Os getOs() const noexcept { return os; }
 
     std::shared_ptr<OutputDevice> addOutput (const juce::String& name, const juce::String& identifier, std::shared_ptr<OutputDevice> device);
+    /** A Launchpad's port in both directions, one name and identifier (as
+        ALSA lists a port): it answers through its input and presses its
+        buttons there (Launchpad::press). withInput false: the output alone. */
     std::shared_ptr<Launchpad> addLaunchpad (const juce::String& name = "Launchpad Mini MK3 LPMiniMK3 MIDI Out",
                                              const juce::String& identifier = "lp-out-1",
-                                             lp_model model = LP_MINI_MK3);
+                                             lp_model model = LP_MINI_MK3,
+                                             bool withInput = true,
+                                             bool bootloader = false);
     std::shared_ptr<InputDevice> addInput (const juce::String& name, const juce::String& identifier);
 
     /** A virtual port: an input and an output of one name. */

@@ -51,9 +51,10 @@ protected:
         devices = std::make_unique<ledra::JuceMidiDevices> (*platform);
     }
 
-    std::shared_ptr<sim::Launchpad> addLaunchpad (const juce::String& id, const juce::String& name = {})
+    /** withInput false: a Launchpad whose input is not there (its buttons unavailable). */
+    std::shared_ptr<sim::Launchpad> addLaunchpad (const juce::String& id, const juce::String& name = {}, bool withInput = true)
     {
-        auto lp = world.addLaunchpad (name.isEmpty() ? "Launchpad " + id : name, id);
+        auto lp = world.addLaunchpad (name.isEmpty() ? "Launchpad " + id : name, id, LP_MINI_MK3, withInput);
         launchpads.push_back (lp);
         return lp;
     }
