@@ -70,7 +70,7 @@ AppWindow::AppWindow (MidiDevices& devices, Time time)
     jassert (processor != nullptr);
     engine = std::make_unique<DeviceEngine> (
         midiDevices, *processor, [this] { return deviceChoices->mcuPortName(); },
-        DeviceEngine::Clocks {std::move (time.now), std::move (time.suspended)});
+        DeviceEngine::Clocks {std::move (time.now), std::move (time.suspended)}, [this] { return deviceChoices->dawProtocol(); });
 
     settingsKeeper = std::make_unique<SettingsKeeper> (*mainSettings, *pluginHolder, engine->watch().launchpad);
     pluginHolder->getMuteInputValue().setValue (false);

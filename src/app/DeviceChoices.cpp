@@ -40,6 +40,25 @@ void DeviceChoices::chooseMcuPort (const juce::String& name)
     engine.openDawPort (name);
 }
 
+DawProtocol DeviceChoices::dawProtocol() const
+{
+    // A missing or unknown value is Mackie Control, as before there was a choice.
+    return keeper.mcuSettings().getValue (dawProtocolKey) == dawProtocolName (DawProtocol::hui) ? DawProtocol::hui : DawProtocol::mackieControl;
+}
+
+void DeviceChoices::chooseDawProtocol (DawProtocol protocol)
+{
+    if (protocol == dawProtocol())
+        return;
+
+    keeper.mcuSettings().setValue (dawProtocolKey, dawProtocolName (protocol));
+    keeper.deviceChosen();
+
+    // The port speaks the new protocol from its next opening: now.
+    if (const auto name = mcuPortName(); name.isNotEmpty() && engine.dawPort().isOpen())
+        engine.openDawPort (name);
+}
+
 juce::AudioIODevice* DeviceChoices::audioDevice() const
 {
     return deviceManager.getCurrentAudioDevice();

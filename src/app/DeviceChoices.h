@@ -35,6 +35,9 @@ public:
 
     std::array<PadCode, gridCells> dawPicture() const override { return engine.dawPicture(); }
 
+    DawProtocol dawProtocol() const override;
+    void chooseDawProtocol (DawProtocol protocol) override;
+
     juce::AudioIODevice* audioDevice() const override;
     void openAudioSettings() override;
 

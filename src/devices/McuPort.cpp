@@ -34,10 +34,11 @@ McuPort::~McuPort()
         input->stop();
 }
 
-bool McuPort::open (const juce::String& name)
+bool McuPort::open (const juce::String& name, DawProtocol protocol)
 {
     close();
     refusedLaunchpadPort = false;
+    speaking = protocol; // before the input delivers
 
     if (name.isEmpty())
         return false;
@@ -93,6 +94,7 @@ bool McuPort::open (const juce::String& name)
         return false;
 
     openName = name;
+    logLine (juce::String ("DAW protocol: ") + dawProtocolName (speaking));
     return true;
 }
 
@@ -106,6 +108,12 @@ void McuPort::close()
 
     output.reset();
     logAnswerCounts();
+
+    if (pingsAnswered > 0)
+        logLine ("HUI keep-alives answered since the port opened: " + juce::String (pingsAnswered));
+
+    if (ignored.load() > 0)
+        logLine ("Messages of the host no part of the surface reads: " + juce::String (ignored.load()));
     logLine ("MCU port closed: " + (openName.isEmpty() ? juce::String ("(none)") : openName));
     openName.clear();
     disconnectedElsewhere = false;
@@ -117,6 +125,15 @@ void McuPort::close()
 
     answeredSinceOpen.fill (0);
     mcuState.forget();
+    hui.reset();
+    pingsWaiting.store (0);
+    lastPingMs.store (0.0);
+    ignored.store (0);
+    otherProtocolHeard.store (false);
+    pingsInARow = 0;
+    hostPinging = false;
+    pingsAnswered = 0;
+    otherProtocolSaid = false;
 }
 
 void McuPort::logAnswerCounts()
@@ -190,6 +207,27 @@ void McuPort::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessa
         }
     }
 
+    if (speaking == DawProtocol::hui)
+        takeHuiMessage (data, size, now);
+    else
+        takeMackieMessage (data, size, now);
+}
+
+void McuPort::takeMackieMessage (const juce::uint8* data, int size, double now)
+{
+    // A HUI host's keep-alive, three times with nothing of Mackie Control
+    // between (its meters and LED messages may come between): the host
+    // speaks HUI.
+    if (HuiDecoder::isPing (data, size))
+    {
+        if (++pingsInARow >= 3)
+            otherProtocolHeard.store (true);
+    }
+    else if (size > 0 && (data[0] == 0xD0 || data[0] == 0xF0 || (data[0] & 0xE0) == 0x80))
+    {
+        pingsInARow = 0;
+    }
+
     // Answered from the message thread, where everything is sent; a request
     // with a byte more or less is not one.
     for (size_t k = 0; k < mcu::questionCount; ++k)
@@ -203,26 +241,43 @@ void McuPort::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessa
     mcuState.handleMessage (data, size, now);
 }
 
-bool McuPort::sendToHost (const std::uint8_t* data, int size)
+void McuPort::takeHuiMessage (const juce::uint8* data, int size, double now)
 {
-    if (input == nullptr || output == nullptr || disconnectedElsewhere)
-        return false;
+    // A Mackie Control host's SysEx: the host speaks Mackie Control.
+    if (size >= 5 && data[0] == 0xF0 && data[1] == 0x00 && data[2] == 0x00 && data[3] == 0x66 && data[4] == 0x14)
+        otherProtocolHeard.store (true);
 
-    try
+    switch (hui.take (mcuState, data, size, now))
     {
-        for (int at = 0; at + 3 <= size; at += 3)
-            output->sendMessageNow (juce::MidiMessage (data + at, 3));
-    }
-    catch (...)
-    {
-        return false;
-    }
+        case HuiDecoder::Result::ping:
+            lastPingMs.store (now);
 
-    return true;
+            if (pingsWaiting.load() < maxWaitingRequests)
+                pingsWaiting.fetch_add (1);
+
+            break;
+        case HuiDecoder::Result::ignored:
+            ignored.fetch_add (1);
+            break;
+        case HuiDecoder::Result::meter:
+        case HuiDecoder::Result::zone:
+        case HuiDecoder::Result::led:
+            break;
+    }
 }
 
 void McuPort::answerQuestions()
 {
+    if (otherProtocolHeard.load() && ! otherProtocolSaid)
+    {
+        otherProtocolSaid = true;
+        logLine (speaking == DawProtocol::hui ? "The host on " + openName + " speaks Mackie Control: choose Mackie Control as the DAW protocol"
+                                              : "The host on " + openName + " speaks HUI: choose HUI as the DAW protocol");
+    }
+
+    if (speaking == DawProtocol::hui)
+        return answerPings();
+
     for (size_t k = 0; k < mcu::questionCount; ++k)
     {
         const auto& q = mcu::questions[k];
@@ -251,6 +306,63 @@ void McuPort::answerQuestions()
             }
         }
     }
+}
+
+void McuPort::answerPings()
+{
+    for (int n = pingsWaiting.exchange (0); n > 0; --n)
+    {
+        try
+        {
+            if (output == nullptr)
+                throw std::runtime_error ("no output");
+
+            // Nothing but this goes to a HUI host, besides the buttons.
+            const std::uint8_t alive[] = {0x90, 0x00, 0x7F};
+            output->sendMessageNow (juce::MidiMessage (alive, 3));
+            ++pingsAnswered;
+
+            if (! hostPinging)
+            {
+                hostPinging = true;
+                logLine ("HUI host pinging on " + openName + ": answered");
+            }
+        }
+        catch (...)
+        {
+            if (! answerFailureLogged)
+                logLine ("WARNING: HUI keep-alive not answered: the port " + openName + " has no output to answer on");
+
+            answerFailureLogged = true;
+            break;
+        }
+    }
+
+    constexpr double pingSilenceMs = 3000.0;
+
+    if (hostPinging && clock() - lastPingMs.load() > pingSilenceMs)
+    {
+        hostPinging = false;
+        logLine ("HUI host stopped pinging on " + openName + " (" + juce::String (pingsAnswered) + " keep-alives answered)");
+    }
+}
+
+bool McuPort::sendToHost (const std::uint8_t* data, int size)
+{
+    if (input == nullptr || output == nullptr || disconnectedElsewhere)
+        return false;
+
+    try
+    {
+        for (int at = 0; at + 3 <= size; at += 3)
+            output->sendMessageNow (juce::MidiMessage (data + at, 3));
+    }
+    catch (...)
+    {
+        return false;
+    }
+
+    return true;
 }
 
 } // namespace ledra

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "devices/McuQuestions.h"
+#include "grid/DawButtons.h"
+#include "grid/HuiDecoder.h"
 #include "grid/McuMeterState.h"
 #include "midi/MidiDevices.h"
 
@@ -13,14 +15,16 @@
 namespace ledra
 {
 
-/** The DAW's Mackie Control port: its input and output opened by name, and
-    what arrives on the input, on the MIDI thread: the inbound ring, the
-    count for the rate line, the first messages in the log, and the decoded
-    meters and arms in the meter state. The only things it sends are the
-    Mackie Control's answers to the hosts' questions: which surface it is
-    (Ardour's Universal Pro profile sends nothing until answered), its
-    version (Live) and its serial number (Cakewalk sends nothing until
-    answered). Each request is answered once. */
+/** The DAW's surface port: its input and output opened by name, and what
+    arrives on the input, on the MIDI thread: the inbound ring, the count for
+    the rate line, the first messages in the log, and the decoded meters and
+    arms in the meter state, in the protocol chosen (Mackie Control or HUI).
+    Besides the buttons' messages, the only things it sends are answers: as a
+    Mackie Control, to the hosts' questions: which surface it is (Ardour's
+    Universal Pro profile sends nothing until answered), its version (Live)
+    and its serial number (Cakewalk sends nothing until answered), each
+    request once; as a HUI, to the host's keep-alive `90 00 00`, with
+    `90 00 7F` every time (without it the host shows the surface offline). */
 class McuPort : public juce::MidiInputCallback
 {
 public:
@@ -34,9 +38,16 @@ public:
     McuPort (MidiDevices& devices, ledra::McuMeterState& state, Clock clock);
     ~McuPort() override;
 
-    /** Closes, then opens the input and output of this name. The Launchpad's
-        own port is refused. True when the input opened. */
-    bool open (const juce::String& name);
+    /** Closes, then opens the input and output of this name, to speak this
+        protocol. The Launchpad's own port is refused. True when the input opened. */
+    bool open (const juce::String& name, DawProtocol protocol = DawProtocol::mackieControl);
+
+    DawProtocol protocol() const noexcept { return speaking; }
+
+    /** The host speaks the other protocol: a Mackie Control port hears a HUI
+        keep-alive three times in a row, or a HUI port Mackie Control SysEx.
+        Said once a port opening; shown until it closes. */
+    bool hostSpeaksTheOtherProtocol() const noexcept { return otherProtocolHeard.load(); }
 
     /** Stops and closes both; writes the close line in any case. */
     void close();
@@ -61,9 +72,12 @@ public:
 
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
-    /** Message thread, every tick: answers each question that arrived since
-        the last call, once per request. */
+    /** Message thread, every tick: answers each question (Mackie Control) or
+        keep-alive (HUI) that arrived since the last call, once per request. */
     void answerQuestions();
+
+    /** Messages of the host no part of the surface reads, since the port opened. */
+    int ignoredCount() const noexcept { return ignored.load(); }
 
     /** Message thread: sends the surface's own messages (a button) to the
         host. False when the port is closed or has no way back to the host. */
@@ -81,6 +95,9 @@ public:
 
 private:
     void logAnswerCounts();
+    void answerPings();
+    void takeMackieMessage (const juce::uint8* data, int size, double now);
+    void takeHuiMessage (const juce::uint8* data, int size, double now);
 
     MidiDevices& midiDevices;
     ledra::McuMeterState& mcuState;
@@ -91,6 +108,20 @@ private:
     bool disconnectedElsewhere = false;
     double openedAtMs = 0.0;
     std::atomic<double> lastInboundMs {0.0}; // written on the MIDI thread
+    DawProtocol speaking = DawProtocol::mackieControl;
+
+    // Written on the MIDI thread.
+    HuiDecoder hui;
+    std::atomic<int> pingsWaiting {0};
+    std::atomic<double> lastPingMs {0.0};
+    std::atomic<int> ignored {0};
+    std::atomic<bool> otherProtocolHeard {false};
+    int pingsInARow = 0; // Mackie Control: HUI keep-alives with nothing of Mackie Control between
+
+    // The message thread's.
+    bool hostPinging = false;
+    int pingsAnswered = 0;
+    bool otherProtocolSaid = false;
 
     JUCE_DECLARE_NON_COPYABLE (McuPort)
 };

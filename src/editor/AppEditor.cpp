@@ -72,6 +72,17 @@ AppEditor::AppEditor (AppProcessor& processorToEdit, DeviceControls& devicesShow
     portSelector.onChange = [this] { portChosen(); };
     addAndMakeVisible (portSelector);
 
+    styleSectionLabel (protocolLabel, "DAW Protocol");
+    addAndMakeVisible (protocolLabel);
+    protocolSelector.setJustificationType (juce::Justification::centred);
+
+    for (const auto protocol : {DawProtocol::mackieControl, DawProtocol::hui})
+        protocolSelector.addItem (dawProtocolName (protocol), (int) protocol + 1);
+
+    showProtocol();
+    protocolSelector.onChange = [this] { devices.chooseDawProtocol ((DawProtocol) (protocolSelector.getSelectedId() - 1)); };
+    addAndMakeVisible (protocolSelector);
+
     styleSectionLabel (styleLabel, "Style");
     addAndMakeVisible (styleLabel);
     for (const auto* name : meterStyleNames)
@@ -161,6 +172,8 @@ void AppEditor::resized()
     {
         column.removeFromTop (sectionGap);
         pair (portLabel, portSelector);
+        column.removeFromTop (sectionGap);
+        pair (protocolLabel, protocolSelector);
         column.removeFromTop (sectionGap);
         warningsArea = column;
         warnings.setArea (warningsArea, lookAndFeel);
@@ -292,6 +305,14 @@ void AppEditor::refreshPortList()
     portChooser.show (lists.inputs(), [&current] (const juce::MidiDeviceInfo& device) { return current.isNotEmpty() && device.name == current; });
 }
 
+void AppEditor::showProtocol()
+{
+    const int id = (int) devices.dawProtocol() + 1;
+
+    if (protocolSelector.getSelectedId() != id)
+        protocolSelector.setSelectedId (id, juce::dontSendNotification);
+}
+
 void AppEditor::portChosen()
 {
     juce::MidiDeviceInfo device;
@@ -315,7 +336,10 @@ void AppEditor::timerCallback()
     refreshLaunchpadList();
 
     if (mode == dawMode)
+    {
         refreshPortList();
+        showProtocol();
+    }
 
     // Each of these repaints only what changed, if anything did.
     showPreview();
@@ -341,6 +365,8 @@ void AppEditor::updateModeControls (int mode, int style)
 
     portSelector.setVisible (! audio);
     portLabel.setVisible (! audio);
+    protocolSelector.setVisible (! audio);
+    protocolLabel.setVisible (! audio);
 
     const auto font = lookAndFeel.getUIFont (labelFontHeight, 600).withExtraKerningFactor (labelKerning);
     const auto emphasise = [&font] (juce::Label& label) {
@@ -358,6 +384,7 @@ void AppEditor::updateModeControls (int mode, int style)
     else
     {
         emphasise (portLabel);
+        emphasise (protocolLabel);
     }
 
     resized();

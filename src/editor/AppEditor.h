@@ -61,6 +61,7 @@ private:
     void openSetupGuide();
     void launchpadChosen();
     void portChosen();
+    void showProtocol();
     void setParameterValue (const char* id, int value);
     std::array<PadCode, gridCells> previewCodes() const;
     void showPreview();
@@ -84,6 +85,8 @@ private:
     std::unique_ptr<juce::ButtonParameterAttachment> monoAttachment;
     juce::ComboBox portSelector;
     juce::Label portLabel;
+    juce::ComboBox protocolSelector;
+    juce::Label protocolLabel;
     juce::Rectangle<int> warningsArea;
     juce::Rectangle<float> moreHelpArea;
     std::array<juce::Rectangle<float>, 4> orientationAreas;

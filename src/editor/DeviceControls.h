@@ -2,6 +2,7 @@
 
 #include "devices/LaunchpadPresence.h"
 #include "devices/McuPort.h"
+#include "grid/DawButtons.h"
 #include "grid/PadCode.h"
 #include "midi/MidiDeviceLists.h"
 
@@ -56,6 +57,12 @@ public:
 
     /** The DAW meters as the Launchpad shows them, upright. */
     virtual std::array<PadCode, gridCells> dawPicture() const = 0;
+
+    /** The DAW's protocol, as chosen (Mackie Control by default). */
+    virtual DawProtocol dawProtocol() const = 0;
+
+    /** Keeps the DAW's protocol and opens the chosen port again to speak it. */
+    virtual void chooseDawProtocol (DawProtocol protocol) = 0;
 
     /** The audio device running, or null. */
     virtual juce::AudioIODevice* audioDevice() const = 0;

@@ -86,7 +86,11 @@ DeviceStatus DeviceStatus::of (const AppProcessor& processor, const DeviceContro
     }
 
     if (status.inDawMode)
+    {
         status.port = portOf (devices);
+        status.hui = devices.mcuPort().isOpen() && devices.mcuPort().protocol() == DawProtocol::hui;
+        status.otherProtocol = devices.mcuPort().isOpen() && devices.mcuPort().hostSpeaksTheOtherProtocol();
+    }
     else
         status.audio = audioOf (processor, devices);
 
@@ -95,7 +99,7 @@ DeviceStatus DeviceStatus::of (const AppProcessor& processor, const DeviceContro
 
 bool DeviceStatus::operator== (const DeviceStatus& other) const noexcept
 {
-    return inDawMode == other.inDawMode && launchpad == other.launchpad && launchpadModel == other.launchpadModel && audio == other.audio && port == other.port;
+    return inDawMode == other.inDawMode && launchpad == other.launchpad && launchpadModel == other.launchpadModel && audio == other.audio && port == other.port && hui == other.hui && otherProtocol == other.otherProtocol;
 }
 
 std::vector<DeviceStatus::Phrase> DeviceStatus::phrases() const
@@ -142,6 +146,15 @@ std::vector<DeviceStatus::Phrase> DeviceStatus::phrases() const
         return result;
     }
 
+    // The host speaking the other protocol is what the musician must change first.
+    if (otherProtocol && (port == Port::opened || port == Port::receiving || port == Port::quiet))
+    {
+        result.push_back ({hui ? "Host speaks Mackie Control: choose it" : "Host speaks HUI: choose HUI", Tone::attention});
+        return result;
+    }
+
+    const juce::String open = hui ? "Port open, HUI" : "Port open";
+
     switch (port)
     {
         case Port::none:
@@ -157,13 +170,13 @@ std::vector<DeviceStatus::Phrase> DeviceStatus::phrases() const
             result.push_back ({"Port disconnected by another program", Tone::attention});
             break;
         case Port::opened:
-            result.push_back ({"Port open", Tone::good});
+            result.push_back ({open, Tone::good});
             break;
         case Port::receiving:
-            result.push_back ({"Port open, receiving", Tone::good});
+            result.push_back ({open + ", receiving", Tone::good});
             break;
         case Port::quiet:
-            result.push_back ({"Port open, nothing received for 3 s", Tone::attention});
+            result.push_back ({open + ", nothing received for 3 s", Tone::attention});
             break;
     }
 

@@ -51,6 +51,8 @@ struct DeviceStatus
     int launchpadModel = -1;      // the model taken over, when known
     Audio audio = Audio::noInput; // Audio mode only
     Port port = Port::none;       // DAW mode only
+    bool hui = false;             // the open port speaks HUI
+    bool otherProtocol = false;   // the host speaks the protocol not chosen
 
     /** Reads the state of the devices, and the mode and meter from the processor. */
     static DeviceStatus of (const AppProcessor& processor, const DeviceControls& devices);

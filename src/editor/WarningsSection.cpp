@@ -27,28 +27,41 @@ void WarningsSection::setArea (juce::Rectangle<int> newArea, const LookAndFeel_Q
     if (area.isEmpty())
         return;
 
-    const auto body = lookAndFeel.getUIFont (18.0f, 400);
-    const auto strong = lookAndFeel.getUIFont (18.0f, 600);
-    const auto headingFont = lookAndFeel.getUIFont (22.0f, 600);
-    const float linkHeight = body.getHeight() + 3.0f;
-    linkFont = body;
-
-    auto headingText = textBlock (juce::Justification::centred, 0.0f);
-    headingText.append (heading, headingFont, Palette::ink);
-    auto claimText = textBlock (juce::Justification::centred, 3.0f);
-    appendWithKeywords (claimText, claim, body, strong, Palette::ink, Palette::accent);
-    auto requirementText = textBlock (juce::Justification::centred, 3.0f);
-    appendWithKeywords (requirementText, requirement, body, strong, Palette::ink, Palette::accent);
-
+    // The largest text that fits the column with the link under it: the DAW
+    // mode's controls above leave it less room than it once had.
+    constexpr float topGap = 16.0f, minGap = 12.0f;
     const auto width = (float) area.getWidth();
-    headingLayout = layOutText (headingText, width);
-    claimLayout = layOutText (claimText, width);
-    requirementLayout = layOutText (requirementText, width);
-    const float hW = headingLayout.getHeight(), hC = claimLayout.getHeight(), hR = requirementLayout.getHeight();
+    float hW = 0.0f, hC = 0.0f, hR = 0.0f, linkHeight = 0.0f;
 
-    const float gap = std::max (12.0f, ((float) area.getHeight() - 16.0f - (hW + 2.0f + hC + hR + linkHeight)) * 0.5f);
+    for (float size = 18.0f; size >= 14.0f; size -= 1.0f)
+    {
+        const auto body = lookAndFeel.getUIFont (size, 400);
+        const auto strong = lookAndFeel.getUIFont (size, 600);
+        const auto headingFont = lookAndFeel.getUIFont (size + 4.0f, 600);
+        linkHeight = body.getHeight() + 3.0f;
+        linkFont = body;
+
+        auto headingText = textBlock (juce::Justification::centred, 0.0f);
+        headingText.append (heading, headingFont, Palette::ink);
+        auto claimText = textBlock (juce::Justification::centred, 3.0f);
+        appendWithKeywords (claimText, claim, body, strong, Palette::ink, Palette::accent);
+        auto requirementText = textBlock (juce::Justification::centred, 3.0f);
+        appendWithKeywords (requirementText, requirement, body, strong, Palette::ink, Palette::accent);
+
+        headingLayout = layOutText (headingText, width);
+        claimLayout = layOutText (claimText, width);
+        requirementLayout = layOutText (requirementText, width);
+        hW = headingLayout.getHeight();
+        hC = claimLayout.getHeight();
+        hR = requirementLayout.getHeight();
+
+        if (topGap + hW + 2.0f + hC + minGap + hR + minGap + linkHeight <= (float) area.getHeight())
+            break;
+    }
+
+    const float gap = std::max (minGap, ((float) area.getHeight() - topGap - (hW + 2.0f + hC + hR + linkHeight)) * 0.5f);
     const float x = (float) area.getX();
-    float y = (float) area.getY() + 16.0f;
+    float y = (float) area.getY() + topGap;
 
     headingBox = {x, y, width, hW};
     y += hW + 2.0f;
@@ -57,7 +70,7 @@ void WarningsSection::setArea (juce::Rectangle<int> newArea, const LookAndFeel_Q
     requirementBox = {x, y, width, hR};
     y += hR + gap;
 
-    const float linkWidth = textWidth (body, link);
+    const float linkWidth = textWidth (linkFont, link);
     linkBox = {x + (width - linkWidth) * 0.5f, y, linkWidth, linkHeight};
 }
 

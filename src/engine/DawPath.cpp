@@ -6,9 +6,11 @@
 namespace ledra
 {
 
-DawPath::DawPath (MidiDevices& devices, MeterSource& meterToSilence, std::function<juce::String()> chosenPortName, Clock clockToUse)
+DawPath::DawPath (MidiDevices& devices, MeterSource& meterToSilence, std::function<juce::String()> chosenPortName, Clock clockToUse,
+                  std::function<DawProtocol()> protocol)
     : meter (meterToSilence),
       portName (std::move (chosenPortName)),
+      protocolChosen (std::move (protocol)),
       clock (std::move (clockToUse)),
       mcuPort (devices, state, clock)
 {
@@ -85,7 +87,7 @@ void DawPath::devicesChecked (const MidiDeviceLists& lists, bool afterSleep, boo
 
 void DawPath::open (const juce::String& name)
 {
-    const bool opened = mcuPort.open (name); // closes the open port first
+    const bool opened = mcuPort.open (name, protocolChosen ? protocolChosen() : DawProtocol::mackieControl); // closes the open port first
     meter.setDawActive (opened);
 
     if (! opened)
@@ -97,7 +99,7 @@ void DawPath::open (const juce::String& name)
 
 bool DawPath::pressButton (ButtonAction action, int strip, bool pressed)
 {
-    const auto messages = hostMessagesFor (protocol, action, strip, pressed);
+    const auto messages = hostMessagesFor (mcuPort.protocol(), action, strip, pressed);
     return messages.size > 0 && mcuPort.sendToHost (messages.bytes.data(), messages.size);
 }
 

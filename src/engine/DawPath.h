@@ -25,8 +25,10 @@ class DawPath
 public:
     using Clock = std::function<double()>;
 
-    /** portName gives the name the musician chose (empty for none). */
-    DawPath (MidiDevices& devices, MeterSource& meter, std::function<juce::String()> portName, Clock clock);
+    /** portName gives the name the musician chose (empty for none), protocol
+        the protocol chosen for it (Mackie Control when none is given). */
+    DawPath (MidiDevices& devices, MeterSource& meter, std::function<juce::String()> portName, Clock clock,
+             std::function<DawProtocol()> protocol = {});
 
     /** DAW mode starts: the picture starts dark and goes out whole, and the
         chosen port opens. listsGeneration is the device lists' as they are. */
@@ -68,12 +70,12 @@ public:
 private:
     MeterSource& meter;
     std::function<juce::String()> portName;
+    std::function<DawProtocol()> protocolChosen;
     Clock clock;
     McuMeterState state;
     LedFrame frame;
     McuPort mcuPort;
     std::array<PadCode, gridCells> upright {};
-    DawProtocol protocol = DawProtocol::mackieControl;
     int retryGeneration = -1;
 
     JUCE_DECLARE_NON_COPYABLE (DawPath)

@@ -9,12 +9,13 @@
 namespace ledra
 {
 
-DeviceEngine::DeviceEngine (MidiDevices& devices, MeterSource& meterToDrive, std::function<juce::String()> dawPortName, Clocks clocks)
+DeviceEngine::DeviceEngine (MidiDevices& devices, MeterSource& meterToDrive, std::function<juce::String()> dawPortName, Clocks clocks,
+                            std::function<DawProtocol()> dawProtocol)
     : midiDevices (devices),
       meter (meterToDrive),
       clock (clocks.now ? std::move (clocks.now) : Clock ([] { return juce::Time::getMillisecondCounterHiRes(); })),
       suspendedClock (clocks.suspended ? std::move (clocks.suspended) : Clock (millisecondsSuspended)),
-      daw (devices, meterToDrive, std::move (dawPortName), clock)
+      daw (devices, meterToDrive, std::move (dawPortName), clock, std::move (dawProtocol))
 {
     outboxScratch.reserve (MeterSource::outboxBound);
     deviceWatch.lists.refresh();

@@ -45,7 +45,8 @@ public:
 
     /** dawPortName gives the name of the DAW's port the musician chose. The
         devices and the meter outlive the engine. */
-    DeviceEngine (MidiDevices& devices, MeterSource& meter, std::function<juce::String()> dawPortName, Clocks clocks = {});
+    DeviceEngine (MidiDevices& devices, MeterSource& meter, std::function<juce::String()> dawPortName, Clocks clocks = {},
+                  std::function<DawProtocol()> dawProtocol = {});
     ~DeviceEngine() override;
 
     /** At start: the Launchpad the stored setup names is taken over, or waited for. */

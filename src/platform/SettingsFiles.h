@@ -47,4 +47,7 @@ inline constexpr const char* audioSetupKey = "audioSetup";
 /** Key of the MCU settings file that holds the virtual MIDI port's name. */
 inline constexpr const char* mcuPortNameKey = "mcuPortName";
 
+/** The DAW's protocol, in the same file: "Mackie Control" or "HUI". */
+inline constexpr const char* dawProtocolKey = "dawProtocol";
+
 } // namespace ledra

@@ -80,3 +80,47 @@ TEST_F (AppWindowChoicesKept, ALaunchpadAwayAtStartStaysRemembered)
     ASSERT_NE (setup, nullptr);
     EXPECT_EQ (setup->getStringAttribute ("defaultMidiOutput"), launchpadName);
 }
+
+// The DAW protocol is kept with the DAW's port: chosen, it is on disk at
+// once, the open port speaks it from then on, and the next run opens the
+// port speaking it. A value the program does not know is Mackie Control.
+TEST_F (AppWindowChoicesKept, TheDawProtocolIsKeptWithThePort)
+{
+    auto daw = world.addVirtualPort (portName);
+    rememberPortName (portName);
+    startWindow();
+    setMode (dawMode);
+    tick();
+    EXPECT_EQ (controls().dawProtocol(), DawProtocol::mackieControl) << "the default, with nothing stored";
+
+    controls().chooseDawProtocol (DawProtocol::hui);
+    juce::PropertiesFile stored (settingsFileOptions (".mcu"));
+    EXPECT_EQ (stored.getValue (dawProtocolKey), "HUI");
+    EXPECT_EQ (stored.getValue (mcuPortNameKey), portName) << "the port stays chosen";
+    EXPECT_EQ (countLines ("DAW protocol: HUI"), 1) << "the open port is opened again to speak it";
+
+    // A ping is answered on the next tick.
+    const auto sentBefore = daw.output->messages().size();
+    daw.input->send ({0x90, 0x00, 0x00});
+    tick();
+    ASSERT_EQ (daw.output->messages().size(), sentBefore + 1);
+    EXPECT_EQ (daw.output->messages().back().getRawDataSize(), 3);
+    EXPECT_EQ (daw.output->messages().back().getVelocity(), 0x7F);
+
+    restartProgram();
+    setMode (dawMode);
+    tick();
+    EXPECT_EQ (controls().dawProtocol(), DawProtocol::hui);
+    EXPECT_EQ (countLines ("DAW protocol: HUI"), 2);
+    EXPECT_EQ (countLines ("DAW protocol: Mackie Control"), 1) << "the first run's first opening";
+
+    for (const auto* value : {"Hui", "MCU", ""})
+    {
+        window.reset();
+        juce::PropertiesFile edited (settingsFileOptions (".mcu"));
+        edited.setValue (dawProtocolKey, value);
+        edited.saveIfNeeded();
+        restartProgram();
+        EXPECT_EQ (controls().dawProtocol(), DawProtocol::mackieControl) << value;
+    }
+}

@@ -1,7 +1,7 @@
 // Writes Ledra's settings as a user leaves them after a session in the
-// window: the mode, the MCU port and the Launchpad chosen by name. The
-// program's own classes write them, into the data folder of $HOME.
-//   ledra_user_settings --mode audio|daw --mcu-port NAME --launchpad NAME
+// window: the mode, the MCU port (and its protocol) and the Launchpad chosen
+// by name. The program's own classes write them, into the data folder of $HOME.
+//   ledra_user_settings --mode audio|daw --mcu-port NAME --launchpad NAME [--protocol "Mackie Control"|HUI]
 #include "platform/Log.h"
 #include "platform/SettingsFiles.h"
 #include "processor/AppProcessor.h"
@@ -14,7 +14,7 @@ using namespace ledra;
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::String mode ("audio"), port, launchpad;
+    juce::String mode ("audio"), port, launchpad, protocol;
 
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -26,9 +26,11 @@ int main (int argc, char** argv)
             port = value;
         else if (option == "--launchpad")
             launchpad = value;
+        else if (option == "--protocol")
+            protocol = value;
         else
         {
-            std::fprintf (stderr, "usage: %s --mode audio|daw --mcu-port NAME --launchpad NAME\n", argv[0]);
+            std::fprintf (stderr, "usage: %s --mode audio|daw --mcu-port NAME --launchpad NAME [--protocol \"Mackie Control\"|HUI]\n", argv[0]);
             return 2;
         }
     }
@@ -52,6 +54,9 @@ int main (int argc, char** argv)
 
     juce::PropertiesFile mcu (settingsFileOptions (".mcu"));
     mcu.setValue (mcuPortNameKey, port);
+
+    if (protocol.isNotEmpty())
+        mcu.setValue (dawProtocolKey, protocol);
 
     if (! settings.save() || ! mcu.save())
     {

@@ -1,12 +1,13 @@
-/* One DAW's side of a Mackie Control connection on a JACK server, so a
- * surface can be tried against each host's habits without the host: its
- * questions and how often it repeats them, its start-up messages, how it
- * decides to send a channel meter, record-arm notes and some display noise.
+/* One DAW's side of a Mackie Control (or, for Pro Tools, HUI) connection on a
+ * JACK server, so a surface can be tried against each host's habits without
+ * the host: its questions and how often it repeats them, its start-up
+ * messages, how it decides to send a channel meter, record-arm notes and some
+ * display noise.
  * Each profile follows that host's own surface code (see NOTES.md, "Host
  * models"); where the code does not say (a host's meter scale or ballistics)
  * the choice is written beside it.
  *
- *   daw-host --profile ardour|ardour-mc|reaper|live|bitwig|fl|cakewalk
+ *   daw-host --profile ardour|ardour-mc|reaper|live|bitwig|fl|cakewalk|protools
  *            [--name CLIENT] [--tracks N] [--scenario 'STEP;STEP;...'] [--all]
  *            [--ask-every MS]
  *
@@ -15,9 +16,21 @@
  * whole session, answered or not.
  *
  * Ports: CLIENT:mackie control out (host to surface) and CLIENT:mackie control
- * in (surface to host); the surface connects them. The host starts its
- * session once both have a connection, as a DAW does when the user switches
- * the surface on with the surface already there.
+ * in (surface to host), for protools CLIENT:HUI out and CLIENT:HUI in; the
+ * surface connects them. The host starts its session once both have a
+ * connection, as a DAW does when the user switches the surface on with the
+ * surface already there.
+ *
+ * The protools profile speaks HUI (the protocol notes, not Mackie Control):
+ * it pings 90 00 00 once a second and takes the surface as online while it
+ * answers 90 00 7F (an echo of the ping does not count), offline when a ping
+ * went a second unanswered; meters A0 <strip> <side << 4 | level> for both
+ * sides, on every look while not 0, then one 0; level 1-C at -60, -50, -40, -30, -20,
+ * -14, -10, -8, -6, -4, -2 and 0 dBFS (C the clip); LEDs by zone and port
+ * (B0 0C <zone>, B0 2C <port | 40 on>), a strip's port 7 its rec/rdy; and
+ * reads the surface's switches (B0 0F <zone>, B0 2F <port | 40 pressed>):
+ * zone 0A ports 0-3 channel left, bank left, channel right, bank right, and
+ * port 7 of a strip's zone its rec/rdy.
  *
  * Scenario steps, run in order from the session start (levels in dBFS, -inf
  * for no signal; a track keeps its signal until told otherwise; STRIP is a
@@ -41,7 +54,7 @@
  *   <t> asked <question> [expects=none] at=<ms since the session start> bytes=<hex>
  *   <t> answered <question> after <ms> ms bytes=<hex>
  *   <t> answered-again <question> bytes=<hex>      a reply no request was waiting for
- *   <t> sent meter strip=S level=L
+ *   <t> sent meter strip=S level=L [side=0|1]      side: HUI's left or right
  *   <t> sent overload strip=S on|off
  *   <t> sent arm strip=S on|off|flash
  *   <t> sent <kind> bytes=<hex>                    everything else, with --all
@@ -49,6 +62,9 @@
  *   <t> bank first=T                               BANK or CHANNEL moved the strips to tracks T..T+7
  *   <t> armed track=T on|off                       a strip's REC/RDY armed or disarmed its track
  *   <t> unparsed <hex>                             a surface message the host would not understand
+ *   <t> sent ping                                  protools: the keep-alive, once a second
+ *   <t> surface online | surface offline          protools: the pings answered, or one not
+ *   <t> alive after <ms> ms                        protools: the answer to the last ping
  *   <t> step N <text> | await done after <ms> ms | await timed out | scenario done
  *   summary ...                                    on SIGINT/SIGTERM, see print_summary */
 #include "jack_event_queue.h"
@@ -80,7 +96,8 @@ typedef enum
     LIVE,
     BITWIG,
     FL,
-    CAKEWALK
+    CAKEWALK,
+    PROTOOLS
 } profile_id;
 
 static const struct
@@ -95,7 +112,10 @@ static const struct
     [BITWIG] = {"bitwig", 50.0},        /* flush(): Bitwig's call rate taken as 20 Hz */
     [FL] = {"fl", 48.0},                /* OnIdle: the script counts its own ticks as 48 ms */
     [CAKEWALK] = {"cakewalk", 75.0},    /* RefreshSurface at Cakewalk's 75 ms surface refresh */
+    [PROTOOLS] = {"protools", 50.0},    /* HUI meters: a look every 50 ms taken */
 };
+
+#define HUI (profile == PROTOOLS)
 
 static profile_id profile;
 static int tracks = STRIPS;
@@ -176,30 +196,52 @@ typedef enum
     K_LED,
     K_FADER,
     K_VPOT,
+    K_PING,
     K_OTHER,
     KINDS
 } kind;
 
 static const char* const kind_names[KINDS] = {"meter", "overload", "arm",  "question", "meter-mode", "lcd",
-                                              "timecode", "led", "fader", "vpot",     "other"};
+                                              "timecode", "led", "fader", "vpot",     "ping",       "other"};
 static unsigned long sent_count[KINDS];
 static unsigned long lost_out;
 
-static void send_bytes (kind k, const uint8_t* data, size_t size)
+/* Into the process thread's queue; false (and counted lost) when full. */
+static int put_bytes (const uint8_t* data, size_t size)
 {
     const uint16_t n = (uint16_t) size;
 
     if (jack_ringbuffer_write_space (out_ring) < sizeof n + size)
     {
         ++lost_out;
-        return;
+        return 0;
     }
 
     jack_ringbuffer_write (out_ring, (const char*) &n, sizeof n);
     jack_ringbuffer_write (out_ring, (const char*) data, size);
+    return 1;
+}
+
+static void send_bytes (kind k, const uint8_t* data, size_t size)
+{
+    if (! put_bytes (data, size))
+        return;
+
     ++sent_count[k];
 
-    if (k == K_METER || k == K_OVERLOAD || k == K_ARM)
+    if (k == K_METER && size == 3 && data[0] == 0xA0)
+    {
+        printf ("%.4f sent meter strip=%d level=%d side=%d\n", now(), data[1], data[2] & 0x0F, data[2] >> 4);
+    }
+    else if (k == K_ARM && data[0] == 0xB0)
+    {
+        /* a HUI LED's port: its line comes from hui_led, which knows the zone */
+    }
+    else if (k == K_PING)
+    {
+        printf ("%.4f sent ping\n", now());
+    }
+    else if (k == K_METER || k == K_OVERLOAD || k == K_ARM)
     {
         const int strip = k == K_ARM ? data[1] : data[1] >> 4;
         const int value = k == K_ARM ? data[2] : data[1] & 0x0F;
@@ -225,8 +267,44 @@ static void send3 (kind k, int status, int d1, int d2)
     send_bytes (k, m, 3);
 }
 
+/* A HUI LED: its zone, then its port with 40 when lit. */
+static void hui_led (kind k, int zone, int port, int on)
+{
+    const uint8_t select[3] = {0xB0, 0x0C, (uint8_t) (zone & 0x7F)};
+    put_bytes (select, 3); /* the pair is one LED, counted once */
+    send3 (k, 0xB0, 0x2C, port | (on ? 0x40 : 0x00));
+
+    if (k == K_ARM)
+        printf ("%.4f sent arm strip=%d %s\n", now(), zone, on ? "on" : "off");
+}
+
+/* HUI's meter segments, level 1 to C (the clip) */
+static int hui_level (double db)
+{
+    static const double segment_db[] = {-60, -50, -40, -30, -20, -14, -10, -8, -6, -4, -2, 0};
+    int level = 0;
+
+    for (int i = 0; i < 12; ++i)
+        if (db >= segment_db[i])
+            level = i + 1;
+
+    return level;
+}
+
+static void send_hui_meter (int strip, int side, int level)
+{
+    send3 (K_METER, 0xA0, strip, side << 4 | level);
+}
+
 static void send_meter (int strip, int value)
 {
+    if (HUI)
+    {
+        send_hui_meter (strip, 0, value);
+        send_hui_meter (strip, 1, value);
+        return;
+    }
+
     const uint8_t m[2] = {0xD0, (uint8_t) (strip << 4 | (value & 0x0F))};
     send_bytes (value >= 0x0E ? K_OVERLOAD : K_METER, m, 2);
 }
@@ -373,6 +451,13 @@ static int live_pro, live_refresh_countdown;
 static int have_serial, have_version;
 static unsigned long unparsed_count, ignored_count, understood_count;
 
+/* protools: the pings and the surface's answers, and what each strip's
+   sides last showed */
+static double next_ping_ms, ping_sent_ms, max_answer_ms;
+static int ping_answered = 1, surface_online, hui_zone = -1;
+static unsigned long pings_sent, alive_count, offline_count;
+static int hui_sent[STRIPS][2];
+
 static question* q_device;  /* Ardour: 14 00 */
 static question* q_other_device; /* Ardour: 15, 10, 11 00, for extenders and Logic Control units */
 static question* q_version; /* Live: 14 13 00 */
@@ -420,6 +505,20 @@ static void timecode_digits (int force)
 
 static void track_names (void)
 {
+    if (HUI)
+    {
+        /* four characters a strip: F0 00 00 66 05 00 10 <strip> c c c c F7 */
+        for (int s = 0; s < STRIPS; ++s)
+        {
+            char name[8];
+            snprintf (name, sizeof name, has_track (s) ? "T%-3d" : "    ", track_on (s) + 1);
+            const uint8_t body[] = {0x00, 0x10, (uint8_t) s, (uint8_t) name[0], (uint8_t) name[1], (uint8_t) name[2], (uint8_t) name[3]};
+            send_sysex (K_LCD, 0x05, body, sizeof body);
+        }
+
+        return;
+    }
+
     char line[57];
     memset (line, ' ', 56);
     line[56] = 0;
@@ -604,6 +703,37 @@ static void cakewalk_connected (void)
     timecode_digits (1);
 }
 
+/* A strip's rec/rdy LED in the host's protocol. */
+static void strip_arm_led (int strip, int on)
+{
+    if (HUI)
+        hui_led (K_ARM, strip, 7, on);
+    else
+        send3 (K_ARM, 0x90, strip, on ? 0x7F : 0x00);
+}
+
+/* protools on a new surface: names, each strip's LEDs (mute port 2, solo
+   port 3, rec/rdy port 7) and fader (B0 0s then B0 2s), both meters at 0 */
+static void protools_start (void)
+{
+    track_names();
+
+    for (int s = 0; s < STRIPS; ++s)
+    {
+        hui_led (K_LED, s, 2, 0);
+        hui_led (K_LED, s, 3, 0);
+        strip_arm_led (s, has_track (s) && armed[track_on (s)]);
+        send3 (K_FADER, 0xB0, 0x00 + s, has_track (s) ? 0x60 : 0x00);
+        send3 (K_FADER, 0xB0, 0x20 + s, 0x00);
+
+        for (int side = 0; side < 2; ++side)
+        {
+            send_hui_meter (s, side, 0);
+            hui_sent[s][side] = 0;
+        }
+    }
+}
+
 static void go_active (void)
 {
     if (active)
@@ -680,6 +810,12 @@ static void start_session (void)
 
         case CAKEWALK:
             break; /* the first refresh asks */
+
+        case PROTOOLS:
+            protools_start();
+            next_ping_ms = session_ms;
+            active = 1;
+            break;
     }
 }
 
@@ -862,6 +998,49 @@ static void tick_cakewalk (void)
     timecode_digits (0);
 }
 
+static void tick_protools (void)
+{
+    /* both sides of a track's meter on every look while not 0, then one 0
+       (the protocol notes do not say how often Pro Tools sends: taken) */
+    for (int s = 0; s < STRIPS; ++s)
+    {
+        const int level = has_track (s) ? hui_level (reading_db (track_on (s))) : 0;
+
+        for (int side = 0; side < 2; ++side)
+        {
+            if (level != 0 || hui_sent[s][side] != 0)
+            {
+                hui_sent[s][side] = level;
+                send_hui_meter (s, side, level);
+            }
+        }
+    }
+}
+
+/* A ping a second; a ping that went a second without its answer takes the
+   surface offline. */
+static void ping_surface (double now_ms)
+{
+    if (now_ms < next_ping_ms)
+        return;
+
+    if (! ping_answered && surface_online)
+    {
+        surface_online = 0;
+        ++offline_count;
+        printf ("%.4f surface offline\n", now());
+    }
+
+    send3 (K_PING, 0x90, 0x00, 0x00);
+    ++pings_sent;
+    ping_sent_ms = now_ms;
+    ping_answered = 0;
+    next_ping_ms += 1000.0;
+
+    if (next_ping_ms < now_ms)
+        next_ping_ms = now_ms + 1000.0;
+}
+
 static void host_tick (double now_ms)
 {
     const double dt = profiles[profile].tick_ms / 1000.0;
@@ -878,6 +1057,7 @@ static void host_tick (double now_ms)
         case BITWIG: tick_bitwig(); break;
         case FL: tick_fl(); break;
         case CAKEWALK: tick_cakewalk(); break;
+        case PROTOOLS: tick_protools(); break;
     }
 
     /* a peak the host did not look at in time is gone */
@@ -930,7 +1110,8 @@ static void surface_button (int note)
         reaper_pos[s] = -100000.0;
         fl_zero_sent[s] = 0;
         ardour_overload[s] = 0;
-        send3 (K_ARM, 0x90, s, has_track (s) && armed[track_on (s)] ? 0x7F : 0x00);
+        hui_sent[s][0] = hui_sent[s][1] = -1;
+        strip_arm_led (s, has_track (s) && armed[track_on (s)]);
 
         if (! has_track (s))
             send_meter (s, 0);
@@ -953,12 +1134,90 @@ static int is_surface_control (const uint8_t* d, size_t n)
            || (status == 0xB0 && n == 3);
 }
 
+static void unparsed (const uint8_t* d, size_t n)
+{
+    ++unparsed_count;
+    printf ("%.4f unparsed ", now());
+    print_hex (d, n);
+    putchar ('\n');
+}
+
+/* What a HUI host reads from its surface: the ping's answer, and switches
+   as a zone then a port. Anything else (an echo of the ping, a port with no
+   zone before it, Mackie Control) it cannot read. */
+static void take_hui (const uint8_t* d, size_t n)
+{
+    const int zone = hui_zone;
+    hui_zone = -1;
+
+    if (n == 3 && d[0] == 0x90 && d[1] == 0x00 && d[2] == 0x7F)
+    {
+        ++understood_count;
+        ++alive_count;
+
+        if (! ping_answered)
+        {
+            ping_answered = 1;
+            const double waited = clock_ms() - ping_sent_ms;
+            max_answer_ms = waited > max_answer_ms ? waited : max_answer_ms;
+            printf ("%.4f alive after %.0f ms\n", now(), waited);
+        }
+
+        if (! surface_online)
+        {
+            surface_online = 1;
+            printf ("%.4f surface online\n", now());
+        }
+
+        return;
+    }
+
+    const int zone_select = n == 3 && d[0] == 0xB0 && d[1] == 0x0F;
+    const int port_message = n == 3 && d[0] == 0xB0 && d[1] == 0x2F;
+
+    if (! zone_select && ! (port_message && zone >= 0))
+    {
+        unparsed (d, n);
+        return;
+    }
+
+    ++understood_count;
+    printf ("%.4f received ", now());
+    print_hex (d, n);
+    putchar ('\n');
+
+    if (zone_select)
+    {
+        hui_zone = d[2];
+        return;
+    }
+
+    const int port = d[2] & 0x0F;
+
+    if (! active || (d[2] & 0x40) == 0)
+        return; /* a release */
+
+    /* the Mackie Control's notes for the same buttons, which surface_button moves by */
+    static const int moves[4] = {0x30, 0x2E, 0x31, 0x2F};
+
+    if (zone == 0x0A && port <= 3)
+        surface_button (moves[port]);
+    else if (zone < STRIPS && port == 7)
+        surface_button (zone);
+}
+
 static void take_from_surface (const uint8_t* d, size_t n)
 {
     if (n == 0)
         return;
 
     const int mackie = is_mackie_sysex (d, n);
+
+    if (HUI)
+    {
+        take_hui (d, n);
+        return;
+    }
 
     switch (profile)
     {
@@ -1031,6 +1290,7 @@ static void take_from_surface (const uint8_t* d, size_t n)
 
         case BITWIG:
         case FL:
+        case PROTOOLS:
             break;
     }
 
@@ -1047,10 +1307,7 @@ static void take_from_surface (const uint8_t* d, size_t n)
         return;
     }
 
-    ++unparsed_count;
-    printf ("%.4f unparsed ", now());
-    print_hex (d, n);
-    putchar ('\n');
+    unparsed (d, n);
 }
 
 /* ---- scenario ---- */
@@ -1187,7 +1444,11 @@ static void send_arm (int track)
 
     /* FL flashes an armed strip while recording; the others light it */
     const int value = ! armed[track] ? 0x00 : profile == FL && recording ? 0x01 : 0x7F;
-    send3 (K_ARM, 0x90, strip, value);
+
+    if (HUI)
+        strip_arm_led (strip, armed[track]);
+    else
+        send3 (K_ARM, 0x90, strip, value);
 }
 
 static void set_transport (int roll)
@@ -1199,6 +1460,14 @@ static void set_transport (int roll)
     if ((profile == ARDOUR || profile == ARDOUR_MC) && active)
         for (int s = 0; has_track (s); ++s)
             send_meter_mode (s, roll ? 0x07 : 0x00);
+
+    if (HUI)
+    {
+        /* the transport's zone 0E: play port 4, stop port 3 (taken) */
+        hui_led (K_LED, 0x0E, 4, roll);
+        hui_led (K_LED, 0x0E, 3, ! roll);
+        return;
+    }
 
     send3 (K_LED, 0x90, 0x5E, roll ? 0x7F : 0x00);
     send3 (K_LED, 0x90, 0x5D, roll ? 0x00 : 0x7F);
@@ -1293,7 +1562,10 @@ static void run_scenario (double now_ms)
                         if (armed[track])
                             send_arm (track);
 
-                send3 (K_LED, 0x90, 0x5F, st->on ? 0x7F : 0x00);
+                if (HUI)
+                    hui_led (K_LED, 0x0E, 5, st->on); /* record, port 5 (taken) */
+                else
+                    send3 (K_LED, 0x90, 0x5F, st->on ? 0x7F : 0x00);
                 break;
             case S_PLAY: set_transport (1); break;
             case S_STOP: set_transport (0); break;
@@ -1325,7 +1597,8 @@ static void ask_again (void)
         case CAKEWALK: ask (q_serial, 0x14); break;
         case REAPER:
         case BITWIG:
-        case FL: break;
+        case FL:
+        case PROTOOLS: break;
     }
 }
 
@@ -1341,6 +1614,10 @@ static void print_summary (void)
         printf (" %s=%lu", kind_names[k], sent_count[k]);
 
     putchar ('\n');
+
+    if (HUI)
+        printf ("summary hui pings=%lu alive=%lu offline=%lu online=%d max_answer_ms=%.0f\n", pings_sent, alive_count,
+                offline_count, surface_online, max_answer_ms);
 
     for (int i = 0; i < question_count; ++i)
     {
@@ -1359,7 +1636,7 @@ static void print_summary (void)
 static void usage (const char* program)
 {
     fprintf (stderr,
-             "usage: %s --profile ardour|ardour-mc|reaper|live|bitwig|fl|cakewalk [options]\n"
+             "usage: %s --profile ardour|ardour-mc|reaper|live|bitwig|fl|cakewalk|protools [options]\n"
              "  --name CLIENT      JACK client name (daw-host)\n"
              "  --tracks N         tracks 0..N-1, up to 64; the strips show 8 of them (8)\n"
              "  --scenario STEPS   steps separated by ';' or blanks (see the file's head)\n"
@@ -1444,8 +1721,8 @@ int main (int argc, char** argv)
     if (client == NULL)
         return 1;
 
-    out_port = jack_port_register (client, "mackie control out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    in_port = jack_port_register (client, "mackie control in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    out_port = jack_port_register (client, HUI ? "HUI out" : "mackie control out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    in_port = jack_port_register (client, HUI ? "HUI in" : "mackie control in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
 
     if (out_port == NULL || in_port == NULL)
     {
@@ -1514,6 +1791,9 @@ int main (int argc, char** argv)
                 if (next_tick_ms < now_ms)
                     next_tick_ms = now_ms + profiles[profile].tick_ms;
             }
+
+            if (HUI)
+                ping_surface (now_ms);
 
             run_scenario (now_ms);
 

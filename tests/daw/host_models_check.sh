@@ -30,8 +30,10 @@ run_host() { # label profile scenario [probe options...]
   start_bg "$host" "$tools/daw-host" --profile "$profile" --name "h-$label" --tracks 2 --all --scenario "$scenario"
   local host_pid=$last_pid
   wait_for_line "$host" '^ready ' 10 "$host_pid" >/dev/null || fail "$label: daw-host did not start"
+  local ports="mackie control"
+  [[ $profile == protools ]] && ports=HUI
   start_bg "$probe" "$tools/mcu-probe" --name "p-$label" --all --quiet-meters --wait 10 \
-    --daw-out "h-$label:mackie control out" --daw-in "h-$label:mackie control in" "$@"
+    --daw-out "h-$label:$ports out" --daw-in "h-$label:$ports in" "$@"
   local probe_pid=$last_pid
   if [[ -n "${during:-}" ]]; then "$during" "$label"; fi
   wait_for_line "$host" ' scenario done$' 30 "$host_pid" >/dev/null || { tail -n 20 "$host" >&2; fail "$label: no end"; }
@@ -215,6 +217,42 @@ check_ardour() {
   expect_count ardour-mc "$(between "$host" 1 end)" 'sent meter strip=0 level=10$' '>= 3'
 }
 
-for profile in reaper live bitwig fl cakewalk ardour; do attempt "check_$profile"; done
+# --- Pro Tools (HUI): a ping a second; both sides of a meter on every look
+# while not 0 at HUI's segments (-6 dBFS is segment 9), then one 0; rec/rdy
+# as zone then port 7; nothing of Mackie Control. The probe does not answer
+# pings: the surface never comes online. An answer 90 00 7F brings it
+# online; an echo of the ping does not.
+check_protools() {
+  answer_ping() {
+    wait_for_line "$host" ' sent ping$' 10 >/dev/null || fail "protools: no ping"
+    "$tools/daw-transport" --name "t-$1" --to "h-$1:HUI in" --wait 10 raw=900000 raw=B02F47 \
+      >"$work/$1.send.log" 2>&1 || fail "protools: cannot echo"
+    while (($(grep -c ' sent ping$' "$host") < 3)); do sleep 0.05; done
+    "$tools/daw-transport" --name "t2-$1" --to "h-$1:HUI in" --wait 10 raw=90007F \
+      >>"$work/$1.send.log" 2>&1 || fail "protools: cannot answer"
+  }
+  during=answer_ping run_host protools protools "steady:0:-6:0.6 wait:0.3 arm:1:on wait:4.5"
+  midi=$(sed -E -n 's/^[0-9.]+ midi //p' "$probe")
+  expect_count protools-mackie "$midi" '^(D0|F0 00 00 66 14)' '== 0'
+  expect_count protools-names "$midi" '^F0 00 00 66 05 00 10 0[0-7] ' '>= 8'
+  steady=$(between "$host" 1 2)
+  expect_count protools-left "$steady" 'sent meter strip=0 level=9 side=0$' '>= 5'
+  expect_count protools-right "$steady" 'sent meter strip=0 level=9 side=1$' '>= 5'
+  expect_count protools-others "$steady" 'sent meter strip=[1-7] level=[1-9]' '== 0'
+  [[ "$(grep -oE 'strip=0 level=[0-9]+ side=0' <<<"$(between "$host" 2 end)" | cut -d' ' -f2 | tr '\n' ' ')" == "level=0 " ]] \
+    || fail "protools: after the steady strip 0's left sent $(grep -oE 'strip=0 level=[0-9]+ side=0' <<<"$(between "$host" 2 end)")"
+  grep -q -x 'B0 0C 01' <<<"$midi" && grep -q -x 'B0 2C 47' <<<"$midi" || fail "protools: no rec/rdy LED for strip 1"
+  pings=$(grep -oE '^[0-9.]+ sent ping$' "$host" | cut -d' ' -f1)
+  gaps=$(awk 'NR > 1 { printf "%.2f ", $1 - p } { p = $1 }' <<<"$pings")
+  awk -v g="$gaps" 'BEGIN { n = split(g, a, " "); for (i = 1; i <= n; ++i) if (a[i] < 0.8 || a[i] > 1.3) exit 1; exit n < 2 }' \
+    || fail "protools: pings $gaps s apart"
+  grep -q ' unparsed 90 00 00$' "$host" || fail "protools: an echo of the ping was taken"
+  grep -q ' unparsed B0 2F 47$' "$host" || fail "protools: a port without its zone was taken"
+  grep -q ' surface online$' "$host" || fail "protools: the answer did not bring the surface online"
+  [[ $(grep -m1 -E ' (alive after|surface online)' "$host" | cut -d' ' -f2) == alive ]] || fail "protools: online before an answer"
+  grep -q ' surface offline$' "$host" || fail "protools: no offline after the answers stopped"
+}
+
+for profile in reaper live bitwig fl cakewalk ardour protools; do attempt "check_$profile"; done
 
 echo "host models ok"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ledra, the real program, as the Mackie Control surface of one modelled host
-# (daw-host) on a private JACK server, with the Launchpad stand-in:
-#   ledra_with_hosts.sh LEDRA SETTINGS-TOOL DAW-TOOLS-DIR ardour|reaper|live|bitwig|fl|cakewalk [--ask-every MS]
+# (daw-host) on a private JACK server, with the Launchpad stand-in; for Pro
+# Tools (protools) as its HUI surface:
+#   ledra_with_hosts.sh LEDRA SETTINGS-TOOL DAW-TOOLS-DIR ardour|reaper|live|bitwig|fl|cakewalk|protools [--ask-every MS]
 # With --ask-every the host also repeats its question every MS ms, answered
 # or not: Ledra must answer no request twice and log its first answer once.
 # Set up as a user leaves it (DAW mode, the host's port, the stand-in), Ledra
@@ -10,7 +11,8 @@
 # and rise back while the host keeps sending one level), take a single peak to
 # dark when the host sends 0 or by itself after the host's last level as the
 # Mackie Control falls (the first division after 300 ms, 100 % to dark in
-# 1.8 s), and send nothing the stand-in or the host cannot read.
+# 1.8 s), and send nothing the stand-in or the host cannot read. A HUI host's
+# pings must each be answered, the surface never going offline.
 # Every check is reported (a "measured" line each); the run fails if any failed
 # (after one more try when JACK lost cycles meanwhile).
 set -euo pipefail
@@ -32,12 +34,14 @@ for tool in daw-host lp-standin; do [[ -x "$tools/$tool" ]] || fail "no $tools/$
 
 # The questions each host waits on, and whether it keeps sending a steady level
 # (Bitwig's DrivenByMoss sends a meter only when it changed).
+protocol="Mackie Control" port="daw-host:mackie control"
 case $profile in
   ardour) questions=device-query keeps_sending=1 ;;
   live) questions=version keeps_sending=1 ;;
   cakewalk) questions=serial keeps_sending=1 ;;
   reaper | fl) questions= keeps_sending=1 ;;
   bitwig) questions= keeps_sending=0 ;;
+  protools) questions= keeps_sending=1 protocol=HUI port="daw-host:HUI" ;;
   *) fail "unknown profile '$profile'" ;;
 esac
 
@@ -69,7 +73,7 @@ wait_for_line "$host_log" '^ready ' 20 "$host_pid" >/dev/null || fail "daw-host 
 
 home=$work/home
 mkdir -p "$home"
-HOME=$home "$settings_tool" --mode daw --mcu-port "daw-host:mackie control" --launchpad "lp-standin:midi" \
+HOME=$home "$settings_tool" --mode daw --mcu-port "$port" --launchpad "lp-standin:midi" --protocol "$protocol" \
   || fail "cannot write Ledra's settings"
 ledra_log="$home/.config/Ledra Launchpad Mini MK3/Ledra Launchpad Mini MK3.log"
 start_bg "$work/ledra.out" env HOME="$home" "$ledra"
@@ -86,8 +90,9 @@ explain() {
 need() { # file regex seconds what
   wait_for_line "$1" "$2" "$3" >/dev/null || { explain; fail "$4"; }
 }
-need "$ledra_log" 'MCU input opened: daw-host:mackie control' 30 "Ledra did not open the host's port"
-need "$ledra_log" 'MCU output opened: daw-host:mackie control' 30 "Ledra did not open the host's answer port"
+need "$ledra_log" "MCU input opened: $port" 30 "Ledra did not open the host's port"
+need "$ledra_log" "MCU output opened: $port" 30 "Ledra did not open the host's answer port"
+need "$ledra_log" "DAW protocol: $protocol" 10 "Ledra did not speak $protocol"
 need "$launchpad_log" ' took layout .*mode=programmer' 30 "the Launchpad was not taken over"
 need "$host_log" ' session start$' 30 "the host's ports were not connected"
 kill -USR1 "$host_pid"
@@ -96,17 +101,26 @@ need "$ledra_log" 'Launchpad buttons: lp-standin:midi' 10 "the Launchpad's butto
 
 # The Launchpad's buttons reach the host: BANK right and left (the arrows), and
 # the REC/RDY of strip 3 (its arm pad, bottom row, third column: LED 13), each
-# pressed and released.
+# pressed and released: a Mackie Control button's note (7F pressed, 00
+# released), or a HUI switch's zone then port (40 while pressed; the bank
+# moves are zone 0A ports 3 and 1, a strip's rec/rdy port 7 of its zone).
+if [[ $protocol == HUI ]]; then
+  buttons_pressed=("94 B0 0F 0A|B0 2F 43|B0 2F 03" "93 B0 0F 0A|B0 2F 41|B0 2F 01" "13 B0 0F 02|B0 2F 47|B0 2F 07")
+else
+  buttons_pressed=("94 90 2F 7F|90 2F 7F|90 2F 00" "93 90 2E 7F|90 2E 7F|90 2E 00" "13 90 02 7F|90 02 7F|90 02 00")
+fi
 press_times=()
-for button in "94 2F" "93 2E" "13 02"; do
-  read -r led note <<<"$button"
+for button in "${buttons_pressed[@]}"; do
+  led=${button%% *}
+  IFS='|' read -r first press release <<<"${button#* }"
   echo "press $led" >"$buttons"
   need "$launchpad_log" " sent press:$led " 10 "the stand-in did not press $led"
-  need "$host_log" " received 90 $note 7F$" 10 "the host did not hear the press of $led"
+  need "$host_log" " received $press$" 10 "the host did not hear the press of $led"
   echo "release $led" >"$buttons"
-  need "$host_log" " received 90 $note 00$" 10 "the host did not hear the release of $led"
+  need "$host_log" " received $release$" 10 "the host did not hear the release of $led"
   pressed=$(grep -m1 " sent press:$led " "$launchpad_log" | cut -d' ' -f1)
-  heard=$(grep -m1 " received 90 $note 7F$" "$host_log" | cut -d' ' -f1)
+  # from the press to the host's first message of it
+  heard=$(awk -v t="$pressed" -v m="$first" '$1 >= t && $2 == "received" && substr($0, index($0, "received ") + 9) == m { print $1; exit }' "$host_log")
   press_times+=("$(awk -v a="$pressed" -v b="$heard" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
 done
 need "$host_log" ' armed track=2 on$' 10 "REC/RDY did not arm the track"
@@ -254,6 +268,24 @@ fi
 # --- the Launchpad's buttons
 measured "buttons: press to host ${press_times[*]} ms (BANK right, BANK left, REC/RDY 3)"
 check 0 "the Launchpad's BANK and REC/RDY buttons reach the host, pressed and released"
+
+# --- a HUI host's pings: every one answered, the surface online throughout
+if [[ $protocol == HUI ]]; then
+  hui=$(grep -m1 '^summary hui ' "$host_log" || echo "none")
+  measured "pings: $(cut -d' ' -f3- <<<"$hui"); Ledra: $(tr -d '\r' <"$ledra_log" | grep -m1 -oE 'HUI keep-alives answered since the port opened: [0-9]+' || echo 'no count line')"
+  # Until Ledra quit (the host goes on pinging a surface that is gone), each
+  # ping answered once but the last, whose answer may still be on its way.
+  t_gone=$(awk '$2 == "disconnected" { print $1; exit }' "$host_log")
+  read -r pings alive offline < <(awk -v g="${t_gone:-1e9}" '
+    $1 < g - 1 && $2 == "sent" && $3 == "ping" { ++p }
+    $1 < g && $2 == "alive" { ++a }
+    $1 < g && $2 == "surface" && $3 == "offline" { ++o }
+    END { print p + 0, a + 0, o + 0 }' "$host_log")
+  status=0 && ((pings >= 10 && alive >= pings && alive <= pings + 1 && offline == 0)) || status=1
+  check $status "each of the host's pings answered once, the surface never offline ($alive answers to $pings pings)"
+  status=0 && tr -d '\r' <"$ledra_log" | grep -q "HUI host pinging on $port: answered\$" || status=1
+  check $status "Ledra logs the host's pinging once it starts"
+fi
 
 # --- nothing unparsed on either side
 lp_summary=$(grep -m1 '^summary ' "$launchpad_log" || echo "none")

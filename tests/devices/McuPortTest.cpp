@@ -89,7 +89,7 @@ TEST_F (McuPortTest, OpensInputAndOutputOfTheNameAndClosesThemBeforeAReopen)
 {
     auto daw = world.addVirtualPort (portName);
     EXPECT_TRUE (port->open (portName));
-    EXPECT_EQ (lines(), juce::StringArray ("MCU port closed: (none)", "MCU input opened: " + portName, "MCU output opened: " + portName));
+    EXPECT_EQ (lines(), juce::StringArray ("MCU port closed: (none)", "MCU input opened: " + portName, "MCU output opened: " + portName, "DAW protocol: Mackie Control"));
     EXPECT_TRUE (port->isOpen());
     EXPECT_TRUE (daw.input->isListening());
     EXPECT_NE (port->output, nullptr);
@@ -124,7 +124,7 @@ TEST_F (McuPortTest, WhatOpensOfAName)
         juce::StringArray logged;
     };
 
-    for (const auto& c : {Case {"Input only", true, false, {"MCU port closed: (none)", "MCU input opened: Input only"}},
+    for (const auto& c : {Case {"Input only", true, false, {"MCU port closed: (none)", "MCU input opened: Input only", "DAW protocol: Mackie Control"}},
                           Case {"Output only", false, true, {"MCU port closed: (none)", "MCU output opened: Output only"}},
                           Case {portName.toLowerCase(), false, false, {"MCU port closed: (none)"}}, // names are compared exactly
                           Case {{}, false, false, {"MCU port closed: (none)"}}})
@@ -469,4 +469,164 @@ TEST_F (McuPortTest, AQueryOnAPortWithoutAnOutputIsReportedOncePerOpen)
     input->send (bytesOf (deviceQuery));
     port->answerQuestions();
     EXPECT_EQ (countLines ("WARNING: MCU handshake not answered"), 2);
+}
+
+// A HUI host (Pro Tools) pings `90 00 00` about once a second and shows the
+// surface offline without the answer `90 00 7F`. The answer is all a HUI
+// host ever gets from the port: no Mackie Control answer, no echo.
+TEST_F (McuPortTest, AHuiPortAnswersEveryKeepAliveWithinATickAndNothingElse)
+{
+    auto daw = world.addVirtualPort (portName);
+    const int start = lines().size();
+    ASSERT_TRUE (port->open (portName, DawProtocol::hui));
+    EXPECT_EQ (portLinesSince (start).joinIntoString ("|"),
+               "MCU port closed: (none)|MCU input opened: " + portName + "|MCU output opened: " + portName + "|DAW protocol: HUI");
+
+    const std::vector<int> ping {0x90, 0x00, 0x00};
+    const std::vector<std::vector<std::vector<int>>> between = {
+        {{0xA0, 0x03, 0x15}},                                                 // a meter
+        {{0xB0, 0x0C, 0x01}, {0xB0, 0x2C, 0x47}},                             // strip 2's rec/rdy LED on
+        {{0xF0, 0x00, 0x00, 0x66, 0x05, 0x00, 0x10, 0x00, 0x41, 0x42, 0xF7}}, // display text
+        {{0x90, 0x00, 0x7F}},                                                 // an echo of the answer
+        {{0xB0, 0x0C, 0x02}},                                                 // a zone the ping parts from its port
+        {{0xB0, 0x2C, 0x47}},
+        {{0xB0, 0x0F, 0x03}, {0xB0, 0x2F, 0x47}}, // a switch: the surface's own message
+    };
+
+    int pings = 0;
+
+    for (const auto& messages : between)
+    {
+        daw.input->send (bytesOf (ping));
+        ++pings;
+
+        for (const auto& message : messages)
+            daw.input->send (bytesOf (message));
+
+        port->answerQuestions();
+        ASSERT_EQ (daw.output->messages().size(), (size_t) pings) << "the answer leaves on the tick after the ping";
+    }
+
+    for (const auto& sent : daw.output->messages())
+        EXPECT_EQ (bytesIn (sent), (std::vector<int> {0x90, 0x00, 0x7F}));
+
+    EXPECT_EQ (state.receivedLevel (3), 5);
+    EXPECT_TRUE (state.armed[1].load());
+    EXPECT_FALSE (state.armed[0].load()) << "a ping is no Mackie Control disarm";
+    EXPECT_FALSE (state.armed[2].load()) << "a port byte after a ping has no zone";
+    EXPECT_EQ (port->ignoredCount(), 5); // the display text, the echo, the parted port, the switch's two
+    EXPECT_FALSE (port->hostSpeaksTheOtherProtocol());
+
+    // One line when the pinging starts and one when it stops for more than
+    // three seconds, whatever the number of pings.
+    EXPECT_EQ (countLines ("HUI host pinging on " + portName + ": answered"), 1);
+    nowMs = nowMs + 3000.0;
+    port->answerQuestions();
+    EXPECT_EQ (countLines ("HUI host stopped pinging"), 0);
+    nowMs = nowMs + 1.0;
+    port->answerQuestions();
+    EXPECT_EQ (countLines ("HUI host stopped pinging on " + portName + " (7 keep-alives answered)"), 1);
+
+    daw.input->send (bytesOf (ping));
+    port->answerQuestions();
+    EXPECT_EQ (countLines ("HUI host pinging on " + portName + ": answered"), 2);
+    EXPECT_EQ (daw.output->messages().size(), 8u);
+
+    const int closing = lines().size();
+    port->close();
+    EXPECT_EQ (portLinesSince (closing).joinIntoString ("|"), "HUI keep-alives answered since the port opened: 8|Messages of the host no part of the surface reads: 5|MCU port closed: " + portName);
+    EXPECT_FALSE (state.armed[1].load());
+    EXPECT_EQ (port->ignoredCount(), 0);
+}
+
+// The other protocol's traffic is named once an opening: HUI's keep-alive
+// three times in a row on a Mackie Control port (its meters and LEDs may come
+// between, Mackie Control's own messages may not), Mackie Control's SysEx on
+// a HUI port.
+TEST_F (McuPortTest, TheHostSpeakingTheOtherProtocolIsSaidOnce)
+{
+    const std::vector<int> ping {0x90, 0x00, 0x00};
+    const juce::String huiHint = "The host on " + portName + " speaks HUI: choose HUI as the DAW protocol";
+    const juce::String mackieHint = "The host on " + portName + " speaks Mackie Control: choose Mackie Control as the DAW protocol";
+
+    struct Case
+    {
+        const char* what;
+        DawProtocol chosen;
+        std::vector<std::vector<int>> messages;
+        bool said;
+    };
+
+    const Case cases[] = {
+        {"three pings", DawProtocol::mackieControl, {ping, ping, ping}, true},
+        {"three pings among HUI meters and LEDs", DawProtocol::mackieControl, {ping, {0xA0, 0x01, 0x15}, ping, {0xB0, 0x0C, 0x01}, {0xB0, 0x2C, 0x47}, ping}, true},
+        {"two pings", DawProtocol::mackieControl, {ping, ping}, false},
+        {"pings with Mackie Control meters between", DawProtocol::mackieControl, {ping, ping, {0xD0, 0x35}, ping, ping}, false},
+        {"pings with a Mackie Control arm between", DawProtocol::mackieControl, {ping, ping, {0x90, 0x03, 0x7F}, ping}, false},
+        {"a Mackie Control device query on a HUI port", DawProtocol::hui, {deviceQuery}, true},
+        {"Mackie Control display text on a HUI port", DawProtocol::hui, {{0xF0, 0x00, 0x00, 0x66, 0x14, 0x12, 0x00, 0x41, 0xF7}}, true},
+        {"HUI's own SysEx on a HUI port", DawProtocol::hui, {{0xF0, 0x00, 0x00, 0x66, 0x05, 0x00, 0x10, 0x00, 0x41, 0xF7}}, false},
+        {"Mackie Control's SysEx on its own port", DawProtocol::mackieControl, {deviceQuery}, false},
+    };
+
+    auto daw = world.addVirtualPort (portName);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (port->open (portName, c.chosen));
+        const int start = lines().size();
+        const auto sentBefore = daw.output->messages().size();
+
+        // Said ones go on for a second round: still said once.
+        for (int round = 0; round < (c.said ? 2 : 1); ++round)
+        {
+            for (const auto& message : c.messages)
+                daw.input->send (bytesOf (message));
+
+            port->answerQuestions();
+        }
+
+        EXPECT_EQ (port->hostSpeaksTheOtherProtocol(), c.said);
+        const auto& hint = c.chosen == DawProtocol::hui ? mackieHint : huiHint;
+        int said = 0;
+
+        for (const auto& line : portLinesSince (start))
+            said += line == hint ? 1 : 0;
+
+        EXPECT_EQ (said, c.said ? 1 : 0) << "said once, however long the host goes on";
+
+        const auto sent = daw.output->messages();
+
+        for (auto k = sentBefore; k < sent.size() && c.chosen == DawProtocol::mackieControl; ++k)
+            EXPECT_NE (bytesIn (sent[k]), (std::vector<int> {0x90, 0x00, 0x7F})) << "a Mackie Control port does not answer pings";
+
+        port->close();
+        EXPECT_FALSE (port->hostSpeaksTheOtherProtocol());
+    }
+}
+
+TEST_F (McuPortTest, HuiDecodingAllocatesNothing)
+{
+    if (! testenv::AllocationCounter::available())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    auto daw = world.addVirtualPort (portName);
+    ASSERT_TRUE (port->open (portName, DawProtocol::hui));
+
+    for (int i = 0; i < McuPort::probeMessages; ++i)
+        daw.input->send ({0xB0, 0x40, 0x30});
+
+    std::vector<juce::MidiMessage> traffic {bytesOf ({0x90, 0x00, 0x00}), bytesOf ({0xA0, 0x03, 0x15}), bytesOf ({0xA0, 0x03, 0x0C}),
+                                            bytesOf ({0xB0, 0x0C, 0x02}), bytesOf ({0xB0, 0x2C, 0x47}), bytesOf ({0xA0, 0x09, 0x7F}),
+                                            bytesOf (deviceQuery), bytesOf ({0xF0, 0x00, 0x00, 0x66, 0x05, 0x00, 0x10, 0x00, 0x41, 0xF7})};
+    testenv::AllocationCounter counter;
+
+    for (int i = 0; i < 100; ++i)
+        for (const auto& message : traffic)
+            port->handleIncomingMidiMessage (nullptr, message);
+
+    EXPECT_EQ (counter.count(), 0);
+    EXPECT_EQ (state.receivedLevel (3), 12);
+    EXPECT_TRUE (state.armed[2].load());
 }

@@ -15,6 +15,8 @@ public:
 
     juce::ComboBox& launchpadSelector() { return editor.launchpadSelector; }
     juce::ComboBox& portSelector() { return editor.portSelector; }
+    juce::ComboBox& protocolSelector() { return editor.protocolSelector; }
+    juce::Label& protocolLabel() { return editor.protocolLabel; }
     DeviceChooser& launchpadChooser() { return editor.launchpadChooser; }
     juce::ComboBox& styleSelector() { return editor.styleSelector; }
     juce::Label& launchpadLabel() { return editor.launchpadLabel; }

@@ -40,6 +40,8 @@ TEST_F (EditorLayout, AudioModeRectangles)
     EXPECT_TRUE (probe->warningsArea().isEmpty());
     EXPECT_FALSE (probe->portSelector().isVisible());
     EXPECT_FALSE (probe->portLabel().isVisible());
+    EXPECT_FALSE (probe->protocolSelector().isVisible());
+    EXPECT_FALSE (probe->protocolLabel().isVisible());
 }
 
 TEST_F (EditorLayout, DawModeRectangles)
@@ -51,8 +53,12 @@ TEST_F (EditorLayout, DawModeRectangles)
     EXPECT_EQ (probe->launchpadSelector().getBounds(), juce::Rectangle<int> (14, 69, 164, 28));
     EXPECT_EQ (probe->portLabel().getBounds(), juce::Rectangle<int> (14, 105, 164, 14));
     EXPECT_EQ (probe->portSelector().getBounds(), juce::Rectangle<int> (14, 123, 164, 28));
-    EXPECT_EQ (probe->warningsArea(), juce::Rectangle<int> (14, 159, 164, 272));
+    EXPECT_EQ (probe->protocolLabel().getBounds(), juce::Rectangle<int> (14, 159, 164, 14));
+    EXPECT_EQ (probe->protocolSelector().getBounds(), juce::Rectangle<int> (14, 177, 164, 28));
+    EXPECT_EQ (probe->warningsArea(), juce::Rectangle<int> (14, 213, 164, 218));
     EXPECT_TRUE (probe->portSelector().isVisible());
+    EXPECT_TRUE (probe->protocolSelector().isVisible());
+    EXPECT_EQ (probe->protocolLabel().getText(), "DAW PROTOCOL");
 
     for (juce::Component* hidden : {(juce::Component*) &probe->styleSelector(), (juce::Component*) &probe->boostKnob(),
                                     (juce::Component*) &probe->monoButton(), (juce::Component*) &probe->audioSettingsButton(),

@@ -127,6 +127,38 @@ TEST_F (StatusLineStates, PortStatesInDawMode)
     EXPECT_EQ (status(), "No Launchpad chosen" + dot + "No port chosen");
 }
 
+// The protocol shows with the open port; a host speaking the other one is
+// named instead, with the choice to make, until the musician makes it.
+TEST_F (StatusLineStates, TheProtocolAndAHostSpeakingTheOtherOne)
+{
+    auto port = world.addVirtualPort (portName);
+    startEditor();
+    setMode (ledra::dawMode);
+    probe->portSelector().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Port open");
+
+    // Pro Tools pings, as HUI: after three pings the line says so.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (port.input->send ({0x90, 0x00, 0x00}));
+
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Host speaks HUI: choose HUI");
+    EXPECT_EQ (countLines ("The host on " + portName + " speaks HUI: choose HUI as the DAW protocol"), 1);
+
+    // HUI chosen in the window: the port opens again, speaking it.
+    ASSERT_EQ (probe->protocolSelector().getText(), "Mackie Control");
+    probe->protocolSelector().setText ("HUI", juce::sendNotificationSync);
+    EXPECT_EQ (controls().dawProtocol(), ledra::DawProtocol::hui);
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Port open, HUI");
+    ASSERT_TRUE (port.input->send ({0x90, 0x00, 0x00}));
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Port open, HUI, receiving");
+    nowMs = nowMs + 3000.0;
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Port open, HUI, nothing received for 3 s");
+
+    // A Mackie Control host on a HUI port: named the other way round.
+    ASSERT_TRUE (port.input->send ({0xF0, 0x00, 0x00, 0x66, 0x14, 0x00, 0xF7}));
+    EXPECT_EQ (status(), "No Launchpad chosen" + dot + "Host speaks Mackie Control: choose it");
+}
+
 TEST_F (StatusLineStates, TheLaunchpadsOwnPortIsRefused)
 {
     // A port of the Launchpad's name: its input could be chosen as the DAW's port.
@@ -156,7 +188,9 @@ TEST_F (StatusLineStates, EveryStateFitsTheLine)
     {
         for (int model = -1; model < (int) ledra::launchpadModels.size(); ++model) // each model's name, and none
         {
-            for (int other = 0; other < 3 + 7; ++other) // three audio states, seven port states
+            // Three audio states; seven port states, each with either protocol
+            // and with the host speaking the other one or not.
+            for (int other = 0; other < 3 + 7 * 4; ++other)
             {
                 Status status;
                 status.launchpad = launchpad;
@@ -164,9 +198,15 @@ TEST_F (StatusLineStates, EveryStateFitsTheLine)
                 status.inDawMode = other >= 3;
 
                 if (status.inDawMode)
-                    status.port = (Status::Port) (other - 3);
+                {
+                    status.port = (Status::Port) ((other - 3) % 7);
+                    status.hui = ((other - 3) / 7) % 2 == 1;
+                    status.otherProtocol = (other - 3) / 14 == 1;
+                }
                 else
+                {
                     status.audio = (Status::Audio) other;
+                }
 
                 const float width = font.getStringWidthFloat (status.text());
                 EXPECT_LE (width, (float) line.getWidth()) << status.text();
@@ -230,6 +270,8 @@ public:
     juce::String mcuPortName() const override { return {}; }
     void chooseMcuPort (const juce::String&) override {}
     std::array<ledra::PadCode, ledra::gridCells> dawPicture() const override { return {}; }
+    ledra::DawProtocol dawProtocol() const override { return ledra::DawProtocol::mackieControl; }
+    void chooseDawProtocol (ledra::DawProtocol) override {}
     juce::AudioIODevice* audioDevice() const override { return manager != nullptr ? manager->getCurrentAudioDevice() : nullptr; }
     void openAudioSettings() override {}
 

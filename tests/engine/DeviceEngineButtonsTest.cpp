@@ -8,45 +8,10 @@ using namespace ledra;
 
 namespace
 {
-const juce::String portName = "loopMIDI Port";
-
 using Bytes = std::vector<int>;
-
-Bytes bytesOf (const juce::MidiMessage& m)
-{
-    return {m.getRawData(), m.getRawData() + m.getRawDataSize()};
-}
 } // namespace
 
-class DeviceEngineButtons : public EngineFixture
-{
-protected:
-    /** A Launchpad taken over, its buttons open, and the DAW's port open in DAW mode. */
-    std::shared_ptr<sim::Launchpad> startInDawMode()
-    {
-        port = world.addVirtualPort (portName);
-        rememberPortName (portName);
-        auto lp = startWithLaunchpad();
-        setMode (dawMode);
-        tick();
-        return lp;
-    }
-
-    /** What the host heard from the surface, from the given count on. */
-    std::vector<Bytes> hostHeard (size_t from = 0)
-    {
-        std::vector<Bytes> heard;
-        const auto all = port.output->messages();
-
-        for (size_t i = from; i < all.size(); ++i)
-            if (! all[i].isSysEx())
-                heard.push_back (bytesOf (all[i]));
-
-        return heard;
-    }
-
-    sim::MidiWorld::VirtualPort port;
-};
+using DeviceEngineButtons = EngineFixture;
 
 TEST_F (DeviceEngineButtons, TheInputOpensWithTheLaunchpadAndTheNoteGoes)
 {
@@ -71,7 +36,7 @@ TEST_F (DeviceEngineButtons, ArrowsInDawModeMoveTheHostsBankAndChannel)
 
     for (const auto& c : cases)
     {
-        const auto before = port.output->messages().size();
+        const auto before = dawHost.output->messages().size();
         ASSERT_TRUE (lp->press (c.led));
         tick();
         ASSERT_TRUE (lp->release (c.led));
@@ -85,12 +50,12 @@ TEST_F (DeviceEngineButtons, AStripsArmPadSendsItsRecordReadyAndItsClipPadClears
     auto lp = startInDawMode();
 
     // Strip 8 at level 10 (seven pads) with its clip on: the clip pad lit above them.
-    ASSERT_TRUE (port.input->send ({0xD0, 0x7A}));
-    ASSERT_TRUE (port.input->send ({0xD0, 0x7E}));
+    ASSERT_TRUE (dawHost.input->send ({0xD0, 0x7A}));
+    ASSERT_TRUE (dawHost.input->send ({0xD0, 0x7E}));
     tick();
     EXPECT_EQ (lp->pad (0, 7), (sim::Launchpad::Colour {127, 0, 0})) << lp->describeGrid();
 
-    const auto before = port.output->messages().size();
+    const auto before = dawHost.output->messages().size();
     ASSERT_TRUE (lp->press (88)); // the clip pad
     tick();
     EXPECT_TRUE (lp->pad (0, 7).isDark()) << "the clip went dark\n"
@@ -109,7 +74,7 @@ TEST_F (DeviceEngineButtons, AStripsArmPadSendsItsRecordReadyAndItsClipPadClears
 
     // Lit only when the host says the track is armed.
     EXPECT_TRUE (lp->pad (7, 7).isDark() || lp->pad (7, 7).green > 0) << "the arm pad shows the meter, not the press";
-    ASSERT_TRUE (port.input->send ({0x90, 0x07, 0x7F}));
+    ASSERT_TRUE (dawHost.input->send ({0x90, 0x07, 0x7F}));
     tick();
     EXPECT_EQ (lp->pad (7, 7), (sim::Launchpad::Colour {127, 0, 0}));
 }
@@ -154,7 +119,7 @@ TEST_F (DeviceEngineButtons, AudioModeButtonsChangeTheMeter)
 TEST_F (DeviceEngineButtons, AHeldPressIsReleasedWhenThePictureChanges)
 {
     auto lp = startInDawMode();
-    const auto before = port.output->messages().size();
+    const auto before = dawHost.output->messages().size();
     ASSERT_TRUE (lp->press (94));
     tick();
     EXPECT_EQ (engine->heldButtons().count(), 1u);
@@ -165,10 +130,10 @@ TEST_F (DeviceEngineButtons, AHeldPressIsReleasedWhenThePictureChanges)
     EXPECT_EQ (engine->heldButtons().count(), 0u);
 
     // The finger comes off later: nothing more goes anywhere.
-    const auto after = port.output->messages().size();
+    const auto after = dawHost.output->messages().size();
     ASSERT_TRUE (lp->release (94));
     tick();
-    EXPECT_EQ (port.output->messages().size(), after);
+    EXPECT_EQ (dawHost.output->messages().size(), after);
     EXPECT_EQ (meter.intParameter (ParameterIds::meterStyle), 0) << "the release of a DAW press is no Audio press";
 }
 
@@ -198,7 +163,7 @@ TEST_F (DeviceEngineButtons, NothingGoesToAPortWithoutAWayBackToTheHost)
 TEST_F (DeviceEngineButtons, WhatIsNoPressIsIgnoredCountedAndSaidOnce)
 {
     auto lp = startInDawMode();
-    const auto before = port.output->messages().size();
+    const auto before = dawHost.output->messages().size();
     const struct
     {
         std::vector<int> bytes;
@@ -240,8 +205,8 @@ TEST_F (DeviceEngineButtons, WhatIsNoPressIsIgnoredCountedAndSaidOnce)
 
 TEST_F (DeviceEngineButtons, PressesBeforeTheDeviceIsInProgrammerModeAreIgnored)
 {
-    port = world.addVirtualPort (portName);
-    rememberPortName (portName);
+    dawHost = world.addVirtualPort (dawHostPortName);
+    rememberPortName (dawHostPortName);
     auto lp = addLaunchpad ("lp-1");
     rememberDefaultOutput ("lp-1");
     startEngine();

@@ -25,7 +25,8 @@ TEST_F (DeviceEngineDawPort, ChoosingThePortOpensItAtOnce)
     EXPECT_EQ (linesSince (start),
                juce::StringArray ("MCU port closed: (none)",
                                   "MCU input opened: " + portName,
-                                  "MCU output opened: " + portName));
+                                  "MCU output opened: " + portName,
+                                  "DAW protocol: Mackie Control"));
     EXPECT_TRUE (port.input->isListening());
     EXPECT_TRUE (meter.dawActive);
 

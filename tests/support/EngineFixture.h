@@ -54,7 +54,7 @@ protected:
 
         ledra::DeviceEngine::Clocks clocks {[this] { return nowMs.load(); }, [this] { return world.suspendedMs(); }};
         engine = std::make_unique<ledra::DeviceEngine> (
-            *devices, meterSource(), [this] { return chosenPortName; }, std::move (clocks));
+            *devices, meterSource(), [this] { return chosenPortName; }, std::move (clocks), [this] { return chosenProtocol; });
         engine->start (rememberedLaunchpad);
     }
 
@@ -103,6 +103,33 @@ protected:
         engine->openDawPort (name);
     }
 
+    /** The DAW's port pair (its host's side in dawHost) remembered, a
+        Launchpad taken over, and DAW mode on, the port speaking this protocol. */
+    std::shared_ptr<sim::Launchpad> startInDawMode (ledra::DawProtocol protocol = ledra::DawProtocol::mackieControl)
+    {
+        dawHost = world.addVirtualPort (dawHostPortName);
+        rememberPortName (dawHostPortName);
+        chosenProtocol = protocol;
+        auto lp = startWithLaunchpad();
+        setMode (ledra::dawMode);
+        tick();
+        return lp;
+    }
+
+    /** What the DAW's host heard from the surface, from the given count on
+        (its SysEx too when asked), as bytes. */
+    std::vector<std::vector<int>> hostHeard (size_t from = 0, bool withSysEx = false) const
+    {
+        std::vector<std::vector<int>> heard;
+        const auto all = dawHost.output->messages();
+
+        for (size_t i = from; i < all.size(); ++i)
+            if (withSysEx || ! all[i].isSysEx())
+                heard.emplace_back (all[i].getRawData(), all[i].getRawData() + all[i].getRawDataSize());
+
+        return heard;
+    }
+
     /** True when a message on the port reaches the engine's receiver. */
     bool engineHears (sim::InputDevice& input)
     {
@@ -126,6 +153,9 @@ protected:
     std::atomic<double> nowMs {1000000.0};
     juce::MidiDeviceInfo rememberedLaunchpad;
     juce::String chosenPortName;
+    const juce::String dawHostPortName = "loopMIDI Port";
+    sim::MidiWorld::VirtualPort dawHost;
+    ledra::DawProtocol chosenProtocol = ledra::DawProtocol::mackieControl;
     FakeMeter meter;
     std::unique_ptr<ledra::AppProcessor> realProcessor;
     juce::AudioDeviceManager deviceManager;
