@@ -35,13 +35,14 @@ stage "tests"
 
 stage "tests on PipeWire's JACK"
 # The JACK MIDI tests, the program on JACK (also as the Launchpad X and Pro
-# MK3) and the Ardour runs, each with a
+# MK3), the Ardour runs and the Pro Tools model's (HUI's ping is a note-on
+# with velocity 0, which PipeWire passes on as a note-off), each with a
 # PipeWire and WirePlumber of its own, through PipeWire's libjack. (The audio
 # end to end stays on jackd2: a PipeWire without devices has no audio ports
 # for JUCE to open.)
 (cd build && LEDRA_JACK_KIND=pipewire LD_LIBRARY_PATH='/usr/${LIB}/pipewire-0.3/jack'"${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
   "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 --timeout 600 --no-tests=error \
-  -R '^(jack\.JackMidi\.|program\.(on_jack|launchpad_family)$|daw\.ledra_with_ardour\.)')
+  -R '^(jack\.JackMidi\.|program\.(on_jack|launchpad_family)$|daw\.ledra_with_ardour\.|daw\.ledra_with_hosts\.protools$)')
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 CC=clang-14 CXX=clang++-14 scripts/build.sh build-asan \

@@ -64,7 +64,13 @@ void LaunchpadButtons::take (const std::uint8_t* data, int size, bool dawMode, b
     if (size < 3 || data[0] == 0xF0)
         return ignore (Ignored::notAButton, data, std::max (size, 0));
 
-    const int status = data[0], index = data[1], value = data[2];
+    int status = data[0], value = data[2];
+    const int index = data[1];
+
+    // The device releases a pad with a note-on of velocity 0; a bridge may
+    // pass that on as a note-off (PipeWire's JACK MIDI does): the same release.
+    if (status == 0x80 && isGridPad (index))
+        status = 0x90, value = 0;
 
     if ((status & 0xF0) == 0x80)
         return ignore (Ignored::noteOff, data, size);

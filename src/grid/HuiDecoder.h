@@ -30,9 +30,11 @@ public:
         -10, -8, -6, -4, -2 and 0 dBFS, C the clip. */
     static constexpr int clipLevel = 0x0C;
 
+    /** `90 00 00`, or the note-off a bridge may make of it (PipeWire's JACK
+        MIDI passes it on as `80 00 40`): HUI has no other note from the host. */
     static bool isPing (const std::uint8_t* bytes, int numBytes) noexcept
     {
-        return numBytes == 3 && bytes[0] == 0x90 && bytes[1] == 0x00 && bytes[2] == 0x00;
+        return numBytes == 3 && bytes[1] == 0x00 && ((bytes[0] == 0x90 && bytes[2] == 0x00) || bytes[0] == 0x80);
     }
 
     /** The Mackie Control level for a HUI level: both surfaces' meters have

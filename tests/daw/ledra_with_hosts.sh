@@ -107,7 +107,9 @@ need "$ledra_log" 'Launchpad buttons: lp-standin:midi' 10 "the Launchpad's butto
 if [[ $protocol == HUI ]]; then
   buttons_pressed=("94 B0 0F 0A|B0 2F 43|B0 2F 03" "93 B0 0F 0A|B0 2F 41|B0 2F 01" "13 B0 0F 02|B0 2F 47|B0 2F 07")
 else
-  buttons_pressed=("94 90 2F 7F|90 2F 7F|90 2F 00" "93 90 2E 7F|90 2E 7F|90 2E 00" "13 90 02 7F|90 02 7F|90 02 00")
+  # (a release may reach the host as a note-off: PipeWire's JACK MIDI makes
+  # one of a note-on with velocity 0)
+  buttons_pressed=("94 90 2F 7F|90 2F 7F|(90 2F 00|80 2F ..)" "93 90 2E 7F|90 2E 7F|(90 2E 00|80 2E ..)" "13 90 02 7F|90 02 7F|(90 02 00|80 02 ..)")
 fi
 press_times=()
 for button in "${buttons_pressed[@]}"; do

@@ -79,6 +79,21 @@ TEST_F (DeviceEngineButtons, AStripsArmPadSendsItsRecordReadyAndItsClipPadClears
     EXPECT_EQ (lp->pad (7, 7), (sim::Launchpad::Colour {127, 0, 0}));
 }
 
+// The device releases a pad with a note-on of velocity 0, which PipeWire's
+// JACK MIDI passes on as a note-off with velocity 40: a release all the same.
+TEST_F (DeviceEngineButtons, APadsReleaseArrivingAsANoteOffIsARelease)
+{
+    auto lp = startInDawMode();
+    const auto before = dawHost.output->messages().size();
+    ASSERT_TRUE (lp->press (18)); // strip 8's arm pad
+    tick();
+    ASSERT_TRUE (lp->sendFromDevice (juce::MidiMessage (0x80, 18, 0x40)));
+    tick();
+    EXPECT_EQ (hostHeard (before), (std::vector<Bytes> {{0x90, 0x07, 0x7F}, {0x90, 0x07, 0x00}}));
+    EXPECT_EQ (engine->heldButtons().count(), 0u);
+    EXPECT_EQ (countLines ("Launchpad buttons: ignored"), 0);
+}
+
 // In Audio mode the arrows step through the styles and orientations, as the
 // window's controls do, and the mode switch goes to DAW mode and back.
 TEST_F (DeviceEngineButtons, AudioModeButtonsChangeTheMeter)
@@ -169,7 +184,7 @@ TEST_F (DeviceEngineButtons, WhatIsNoPressIsIgnoredCountedAndSaidOnce)
         std::vector<int> bytes;
         const char* kind;
     } messages[] = {
-        {{0x80, 0x0B, 0x00}, "Launchpad buttons: ignored a note-off"},
+        {{0x80, 0x3C, 0x00}, "Launchpad buttons: ignored a note-off"},                                        // a key of its own layouts, no pad
         {{0x98, 0x24, 0x7F}, "Launchpad buttons: ignored a message of the device's own layouts (Live mode)"}, // its drum layout
         {{0x90, 0x3C, 0x7F}, "Launchpad buttons: ignored a message of the device's own layouts (Live mode)"}, // a key, no pad
         {{0xB0, 0x0A, 0x7F}, "Launchpad buttons: ignored a message of the device's own layouts (Live mode)"}, // no button of ours
@@ -185,7 +200,7 @@ TEST_F (DeviceEngineButtons, WhatIsNoPressIsIgnoredCountedAndSaidOnce)
         EXPECT_EQ (countLines (m.kind), 1) << m.kind;
     }
 
-    EXPECT_EQ (countLines ("Launchpad buttons: ignored a note-off (80 0b 00); more are counted"), 1) << "the first of a kind shows its bytes";
+    EXPECT_EQ (countLines ("Launchpad buttons: ignored a note-off (80 3c 00); more are counted"), 1) << "the first of a kind shows its bytes";
 
     EXPECT_TRUE (hostHeard (before).empty());
 

@@ -153,6 +153,13 @@ TEST (HuiDecoder, TheKeepAliveIsAPingAndChangesNothing)
     EXPECT_EQ (feed (decoder, *state, {0x90, 0x00, 0x00}), HuiDecoder::Result::ping);
     expectNothingShown (*state, "a ping");
 
+    // As PipeWire's JACK MIDI passes it on: a note-off with velocity 40.
+    EXPECT_EQ (feed (decoder, *state, {0x80, 0x00, 0x40}), HuiDecoder::Result::ping);
+    expectNothingShown (*state, "a ping made a note-off");
+
+    for (const Bytes& notPing : {Bytes {0x90, 0x00, 0x7F}, Bytes {0x90, 0x01, 0x00}, Bytes {0x80, 0x01, 0x40}, Bytes {0x91, 0x00, 0x00}, Bytes {0x90, 0x00}})
+        EXPECT_EQ (feed (decoder, *state, notPing), HuiDecoder::Result::ignored) << std::hex << notPing[0] << " " << notPing[1];
+
     // Read as Mackie Control, the same bytes would disarm strip 1: as HUI a
     // ping leaves an armed strip armed.
     feed (decoder, *state, {0xB0, 0x0C, 0x00});
