@@ -65,15 +65,18 @@ void DeviceEngine::takeOverLaunchpad()
         logLine ("NOTE: " + name + " is not the " + model.name + "'s lighting port (\"" + model.portStem + " MIDI\"); if its pads stay dark, choose that one");
     }
 
-    const juce::String modelName (knownModel >= 0 ? juce::String (model.name) : "no known model, sent as a " + juce::String (model.name));
+    takeoverModelName = knownModel >= 0 ? juce::String (model.name) : "no known model, sent as a " + juce::String (model.name);
     meter.setLaunchpadModel (knownModel >= 0 ? knownModel : fallbackModelIndex);
     inBootloader = false;
     openLaunchpadInput();
-    launchpadOutput.takeOver (model, modelName);
+    launchpadOutput.takeOver (model, takeoverModelName);
 
-    // Where its answer can come back, the device says which model it is.
+    // Where its answer can come back, the device says which model it is,
+    // and that it is in programmer mode.
     inquiryPending = launchpadInput.isOpen() && launchpadOutput.sendNow (juce::MidiMessage (deviceInquiry.data(), (int) deviceInquiry.size()));
     inquirySentMs = clock();
+    takeoverCheck.stop();
+    askMode();
     buttonLights.invalidate();
 
     // A device just taken over is dark: both sources send their picture whole.
@@ -129,6 +132,7 @@ void DeviceEngine::release()
 //==============================================================================
 void DeviceEngine::launchpadGone()
 {
+    takeoverCheck.stop();
     buttons.releaseHeld();
     launchpadOutput.dropPending();
     closeLaunchpadInput();
@@ -165,6 +169,7 @@ void DeviceEngine::closeLaunchpadInput()
     launchpadInput.close();
     buttons.logAndForgetCounts();
     inquiryPending = false;
+    takeoverCheck.stop();
 }
 
 bool DeviceEngine::acceptsPresses() const
@@ -203,11 +208,14 @@ void DeviceEngine::readLaunchpadInput()
 
         if (size > 4 && data[0] == 0xF0 && data[1] == 0x7E)
             inquiryAnswered (data, size);
+        else if (const auto report = readModeReport (launchpadOutput.model(), data, size); report != ModeReport::notAReport)
+            modeReported (report);
         else
             buttons.take (data, size, dawModeActive, acceptsPresses());
     }
 
     buttons.dropped (launchpadInput.takeDropped());
+    checkTakeover();
 
     if (inquiryPending && clock() - inquirySentMs > inquiryWaitMs)
     {
@@ -243,7 +251,10 @@ void DeviceEngine::inquiryAnswered (const std::uint8_t* data, int size)
             logLine ("Launchpad answered the device inquiry as a " + juce::String (model.name) + ", its port's name says " + named + ": taken over as a " + model.name);
             knownModel = reply.modelIndex;
             meter.setLaunchpadModel (knownModel);
+            takeoverModelName = model.name;
             launchpadOutput.takeOver (model, model.name);
+            takeoverCheck.stop();
+            askMode();
             meter.requestFullFrame();
             daw.launchpadTakenOver();
             buttonLights.invalidate();
@@ -252,6 +263,7 @@ void DeviceEngine::inquiryAnswered (const std::uint8_t* data, int size)
         case InquiryReply::Kind::bootloader:
             logLine ("Launchpad answered from its bootloader (a firmware update): not taken over");
             inBootloader = true;
+            takeoverCheck.stop();
             buttons.releaseHeld();
             launchpadOutput.standDown();
             return;
@@ -267,6 +279,56 @@ void DeviceEngine::inquiryAnswered (const std::uint8_t* data, int size)
         bytes << juce::String::toHexString ((int) data[i]).paddedLeft ('0', 2) << (i + 1 < std::min (size, 17) ? " " : "");
 
     logLine ("Launchpad's answer to the device inquiry is no Launchpad's (" + bytes + "): its port's name decides (" + named + ")");
+}
+
+void DeviceEngine::askMode()
+{
+    // Asked behind the switch, the device answers with the mode the switch left.
+    if (launchpadInput.isOpen() && launchpadOutput.sendNow (modeReadbackRequest (launchpadOutput.model())))
+        takeoverCheck.isPending() ? takeoverCheck.resent (clock()) : takeoverCheck.started (clock());
+}
+
+void DeviceEngine::modeReported (ModeReport report)
+{
+    if (! takeoverCheck.isPending())
+        return;
+
+    if (report == ModeReport::programmer)
+    {
+        if (takeoverCheck.resendCount() > 0)
+            logLine ("Launchpad confirmed programmer mode after the takeover was sent again (" + juce::String (takeoverCheck.resendCount()) + "x)");
+
+        takeoverCheck.confirmed();
+        return;
+    }
+
+    // Another mode: the switch did not arrive.
+    takeoverCheck.expireNow();
+}
+
+void DeviceEngine::checkTakeover()
+{
+    switch (takeoverCheck.tick (clock()))
+    {
+        case TakeoverCheck::Step::wait:
+            return;
+        case TakeoverCheck::Step::giveUp:
+            logLine ("WARNING: Launchpad never confirmed programmer mode (" + juce::String (TakeoverCheck::maxResends + 1) + " takeovers sent): its pads may stay dark");
+            return;
+        case TakeoverCheck::Step::resend:
+            break;
+    }
+
+    if (takeoverCheck.resendCount() == 1)
+        logLine ("Launchpad did not confirm programmer mode within a second: takeover sent again");
+
+    // The whole takeover again: the switch, the blanking, then the picture.
+    buttons.releaseHeld();
+    launchpadOutput.takeOver (launchpadOutput.model(), takeoverModelName);
+    askMode();
+    meter.requestFullFrame();
+    daw.launchpadTakenOver();
+    buttonLights.invalidate();
 }
 
 void DeviceEngine::sendButtonLights()

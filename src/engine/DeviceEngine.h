@@ -5,7 +5,9 @@
 #include "devices/LaunchpadOutput.h"
 #include "engine/DawPath.h"
 #include "engine/LaunchpadButtons.h"
+#include "engine/TakeoverCheck.h"
 #include "grid/ButtonLights.h"
+#include "grid/LaunchpadProtocol.h"
 #include "midi/MidiDevices.h"
 #include "processor/MeterSource.h"
 
@@ -96,6 +98,9 @@ private:
     void closeLaunchpadInput();
     void readLaunchpadInput();
     void inquiryAnswered (const std::uint8_t* data, int size);
+    void askMode();
+    void modeReported (ModeReport report);
+    void checkTakeover();
     void sendButtonLights();
     bool acceptsPresses() const;
 
@@ -115,6 +120,8 @@ private:
     juce::String hintedPort;             // the port last told to be another than the lighting one
     juce::String buttonsUnavailableSaid; // why, as last logged: said once
     bool inquiryPending = false;
+    TakeoverCheck takeoverCheck;
+    juce::String takeoverModelName; // as the takeover line named it
     bool inBootloader = false;
     double inquirySentMs = 0.0;
     int rateTicks = 0;

@@ -20,12 +20,17 @@ struct LaunchpadModel
     std::uint8_t familyHigh; // ... 01 as an application, 11 in the bootloader
     int lightingPort;        // 0-based USB MIDI port that takes programmer mode and lighting
     int maxSpecsPerMessage;  // colour specs one lighting message may carry
+    // How the device says which mode it is in: the command sent with no
+    // value is answered with the command and its value; the value that
+    // means programmer mode.
+    std::uint8_t modeReadback;    // the Mini MK3's and X's mode switch 0E; the Pro MK3's layout 00
+    std::uint8_t programmerValue; // 01 for the mode switch; layout 11 on the Pro MK3
 };
 
 inline constexpr std::array<LaunchpadModel, 3> launchpadModels {{
-    {"Launchpad Mini MK3", "LPMiniMK3", 0x0D, 0x13, 0x01, 1, 81},
-    {"Launchpad X", "LPX", 0x0C, 0x03, 0x01, 1, 81},
-    {"Launchpad Pro MK3", "LPProMK3", 0x0E, 0x23, 0x01, 0, 106},
+    {"Launchpad Mini MK3", "LPMiniMK3", 0x0D, 0x13, 0x01, 1, 81, 0x0E, 0x01},
+    {"Launchpad X", "LPX", 0x0C, 0x03, 0x01, 1, 81, 0x0E, 0x01},
+    {"Launchpad Pro MK3", "LPProMK3", 0x0E, 0x23, 0x01, 0, 106, 0x00, 0x11},
 }};
 
 /** A device of no known model is sent the Mini MK3's bytes, as Ledra always

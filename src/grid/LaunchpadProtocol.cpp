@@ -1,5 +1,6 @@
 #include "grid/LaunchpadProtocol.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace ledra
@@ -52,6 +53,23 @@ static juce::MidiMessage launchpadMessage (const LaunchpadModel& model, const st
 juce::MidiMessage programmerModeMessage (const LaunchpadModel& model, bool programmer)
 {
     return launchpadMessage (model, {modeCommand, (std::uint8_t) (programmer ? 0x01 : 0x00)});
+}
+
+juce::MidiMessage modeReadbackRequest (const LaunchpadModel& model)
+{
+    return launchpadMessage (model, {model.modeReadback});
+}
+
+ModeReport readModeReport (const LaunchpadModel& model, const std::uint8_t* data, int size) noexcept
+{
+    // F0 <header> <readback command> <value> [the Pro MK3's page and 00] F7
+    const auto header = launchpadSysExHeader (model);
+    constexpr int headerEnd = 1 + (int) header.size();
+
+    if (data == nullptr || size < headerEnd + 3 || data[0] != 0xF0 || data[size - 1] != 0xF7 || ! std::equal (header.begin(), header.end(), data + 1) || data[headerEnd] != model.modeReadback)
+        return ModeReport::notAReport;
+
+    return data[headerEnd + 1] == model.programmerValue ? ModeReport::programmer : ModeReport::otherMode;
 }
 
 juce::MidiMessage allPadsColourMessage (const LaunchpadModel& model, std::uint8_t red, std::uint8_t green, std::uint8_t blue)

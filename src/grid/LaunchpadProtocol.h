@@ -50,6 +50,20 @@ constexpr std::array<int, 8> sideButtonNotes {89, 79, 69, 59, 49, 39, 29, 19};
 
 juce::MidiMessage programmerModeMessage (const LaunchpadModel& model, bool programmer);
 
+/** Asks the device which mode (the Pro MK3: which layout) it is in. */
+juce::MidiMessage modeReadbackRequest (const LaunchpadModel& model);
+
+/** What a message from the device says of its mode: no answer to the
+    readback at all, programmer mode, or another mode or layout. */
+enum class ModeReport
+{
+    notAReport,
+    programmer,
+    otherMode
+};
+
+ModeReport readModeReport (const LaunchpadModel& model, const std::uint8_t* data, int size) noexcept;
+
 /** All 64 pads and the 16 buttons around them set to one colour. */
 juce::MidiMessage allPadsColourMessage (const LaunchpadModel& model, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 

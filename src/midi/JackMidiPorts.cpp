@@ -215,11 +215,21 @@ void JackMidiPorts::process (jack_nframes_t frames) noexcept
         jack.midi_clear_buffer (buffer);
 
         // A connection made a moment ago may not be in this cycle's graph
-        // yet: what is written now would reach nobody (the Launchpad
-        // would miss the switch to programmer mode). Keep it for the
-        // cycle that has the connection.
+        // yet, and PipeWire's peer takes data only a cycle or so after the
+        // link shows here: what is written then reaches nobody (the
+        // Launchpad would miss the switch to programmer mode). Keep it for
+        // the cycles after that.
         if (jack.port_connected (port) == 0)
+        {
+            slot.connectedCycles = 0;
             continue;
+        }
+
+        if (slot.connectedCycles < settleCycles)
+        {
+            ++slot.connectedCycles;
+            continue;
+        }
 
         const auto generation = slot.generation.load (std::memory_order_relaxed);
         std::uint32_t packed = 0;

@@ -72,7 +72,11 @@ public:
         MessageRing ring {32768};
         bool inUse = false;
         Connection connection;
+        int connectedCycles = 0; // the process thread's: cycles its connection has shown
     };
+
+    /** Cycles a new connection shows before anything is written to it. */
+    static constexpr int settleCycles = 2;
 
     explicit JackMidiPorts (const JackLibrary& library);
 

@@ -16,6 +16,8 @@ enum
 {
     COMMAND_LIGHTING = 0x03,
     COMMAND_LAYOUT = 0x0E,
+    COMMAND_SELECT_LAYOUT = 0x00, /* the Pro MK3's views; 11 is Programmer mode */
+    PRO_PROGRAMMER_LAYOUT = 0x11,
     HEADER_SIZE = 6,
     BOOTLOADER_FAMILY_HIGH = 0x11
 };
@@ -154,6 +156,24 @@ static void answer_inquiry (lp_device* device)
     device->reply_size = sizeof answer;
 }
 
+/* F0 <header> <body> F7 into the reply. */
+static void reply_with (lp_device* device, const uint8_t* body, size_t size)
+{
+    const uint8_t header[HEADER_SIZE] = {0xF0, 0x00, 0x20, 0x29, 0x02, lp_facts (device->model)->model_byte};
+    memcpy (device->reply, header, sizeof header);
+    memcpy (device->reply + sizeof header, body, size);
+    device->reply[sizeof header + size] = 0xF7;
+    device->reply_size = sizeof header + size + 1;
+}
+
+/* The Pro MK3's current view, as its select-layout message reports it
+   (F0 <header> 00 <layout> <page> 00 F7); in Live mode taken as Session (00). */
+static void report_pro_layout (lp_device* device)
+{
+    const uint8_t body[] = {COMMAND_SELECT_LAYOUT, device->mode == LP_MODE_PROGRAMMER ? PRO_PROGRAMMER_LAYOUT : 0x00, 0x00, 0x00};
+    reply_with (device, body, sizeof body);
+}
+
 static lp_result classify (lp_device* device, const uint8_t* message, size_t size, int* entries)
 {
     if (size == 0 || message[0] != 0xF0)
@@ -183,6 +203,25 @@ static lp_result classify (lp_device* device, const uint8_t* message, size_t siz
     const uint8_t command = message[sizeof header];
     const uint8_t* body = message + sizeof header + 1;
     const size_t body_size = size - sizeof header - 2;
+    const int pro = device->model == LP_PRO_MK3;
+
+    /* The readback: the command without its value is answered with the
+       current value (the Mini MK3's and X's mode switch; the Pro MK3's
+       layout request). */
+    if (body_size == 0 && ((! pro && command == COMMAND_LAYOUT) || (pro && command == COMMAND_SELECT_LAYOUT)))
+    {
+        if (pro)
+        {
+            report_pro_layout (device);
+        }
+        else
+        {
+            const uint8_t answer[] = {COMMAND_LAYOUT, device->mode == LP_MODE_PROGRAMMER ? 0x01 : 0x00};
+            reply_with (device, answer, sizeof answer);
+        }
+
+        return LP_TOOK_READBACK;
+    }
 
     if (command == COMMAND_LAYOUT)
     {
@@ -192,6 +231,11 @@ static lp_result classify (lp_device* device, const uint8_t* message, size_t siz
         device->mode = body[0] == 1 ? LP_MODE_PROGRAMMER : LP_MODE_LIVE;
         /* Programmer mode starts dark; a repeated select is taken as a new entry. */
         go_dark (device);
+
+        /* The Pro MK3 reports its view whenever it changes. */
+        if (pro)
+            report_pro_layout (device);
+
         return LP_TOOK_LAYOUT;
     }
 
@@ -296,6 +340,7 @@ const char* lp_result_name (lp_result result)
         case LP_TOOK_LIGHTING: return "lighting";
         case LP_TOOK_LIGHTING_LIVE: return "lighting-in-live";
         case LP_TOOK_INQUIRY: return "inquiry";
+        case LP_TOOK_READBACK: return "readback";
         case LP_IGNORED_NOT_SYSEX: return "not-sysex";
         case LP_IGNORED_FRAMING: return "framing";
         case LP_IGNORED_HEADER: return "other-header";
@@ -311,5 +356,5 @@ const char* lp_result_name (lp_result result)
 int lp_result_is_ignored (lp_result result)
 {
     return result != LP_TOOK_LAYOUT && result != LP_TOOK_LIGHTING && result != LP_TOOK_LIGHTING_LIVE
-           && result != LP_TOOK_INQUIRY;
+           && result != LP_TOOK_INQUIRY && result != LP_TOOK_READBACK;
 }

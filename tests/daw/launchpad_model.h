@@ -70,6 +70,7 @@ typedef enum
     LP_TOOK_LIGHTING,        /* shown (Programmer mode) */
     LP_TOOK_LIGHTING_LIVE,   /* well formed, but Live mode shows the device's own view */
     LP_TOOK_INQUIRY,         /* the universal device inquiry: the answer is in reply */
+    LP_TOOK_READBACK,        /* a question of its mode or layout: the answer is in reply */
     LP_IGNORED_NOT_SYSEX,    /* notes, controllers, clock: the device shows nothing of them */
     LP_IGNORED_FRAMING,      /* no F7 at the end, or a byte >= 0x80 inside */
     LP_IGNORED_HEADER,       /* a SysEx for another device or model */
@@ -89,7 +90,8 @@ typedef struct
     unsigned long taken;
     unsigned long unparsed; /* messages it could not take */
     unsigned long live_lighting;
-    /* what the device sent back for the last message taken (the inquiry's answer) */
+    /* what the device sent back for the last message taken (the inquiry's or a
+       readback's answer, the Pro MK3's report of a new view) */
     uint8_t reply[LP_REPLY_MAX];
     size_t reply_size;
 } lp_device;

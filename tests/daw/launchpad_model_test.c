@@ -83,7 +83,7 @@ static const lighting_case lighting_cases[] = {
     {"a note is not taken here", {0x90, 81, 0x05}, 3, LP_IGNORED_NOT_SYSEX, 0, 81, "000000"},
     {"a layout command that is not modelled", {LP, 0x00, 0x00, 0xF7}, 9, LP_IGNORED_COMMAND, 0, 0, NULL},
     {"layout value 2 is not Live or Programmer", {LP, 0x0E, 0x02, 0xF7}, 9, LP_IGNORED_LAYOUT, 0, 0, NULL},
-    {"layout select without a value", {LP, 0x0E, 0xF7}, 8, LP_IGNORED_LAYOUT, 0, 0, NULL},
+    {"layout select with two values", {LP, 0x0E, 0x01, 0x01, 0xF7}, 10, LP_IGNORED_LAYOUT, 0, 0, NULL},
 };
 
 static void lighting_messages_in_programmer_mode (void)
@@ -318,9 +318,56 @@ static void buttons_in_programmer_mode (void)
     CHECK (lp_button (&device, 93, 1, out) == 0, "a Live-mode arrow sent something");
 }
 
+/* How each model says its mode, from its programmer's reference: the Mini
+ * MK3 and the X answer their mode switch sent without a value with the switch
+ * and the mode; the Pro MK3 answers a layout request with its layout, page
+ * and 00 (11 is programmer mode) and reports its layout whenever it changes. */
+static void mode_readbacks (void)
+{
+    typedef struct
+    {
+        lp_model model;
+        uint8_t request[8];
+        uint8_t live_answer[11], programmer_answer[11];
+        size_t answer_size;
+    } readback_case;
+
+    static const readback_case cases[] = {
+        {LP_MINI_MK3, {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x0E, 0xF7},
+         {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x0E, 0x00, 0xF7}, {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x0E, 0x01, 0xF7}, 9},
+        {LP_X, {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0C, 0x0E, 0xF7},
+         {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0C, 0x0E, 0x00, 0xF7}, {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0C, 0x0E, 0x01, 0xF7}, 9},
+        {LP_PRO_MK3, {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0E, 0x00, 0xF7},
+         {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0E, 0x00, 0x00, 0x00, 0x00, 0xF7},
+         {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0E, 0x00, 0x11, 0x00, 0x00, 0xF7}, 11},
+    };
+
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+    {
+        const readback_case* c = &cases[i];
+        const char* name = lp_facts (c->model)->name;
+        const uint8_t model_byte = lp_facts (c->model)->model_byte;
+        const uint8_t programmer_select[] = {0xF0, 0x00, 0x20, 0x29, 0x02, model_byte, 0x0E, 0x01, 0xF7};
+        lp_device device;
+        lp_device_init_as (&device, c->model, 0);
+
+        CHECK (lp_device_take (&device, c->request, sizeof c->request, NULL) == LP_TOOK_READBACK
+                   && device.reply_size == c->answer_size && memcmp (device.reply, c->live_answer, c->answer_size) == 0,
+               "%s: asked in Live mode", name);
+        CHECK (lp_device_take (&device, programmer_select, sizeof programmer_select, NULL) == LP_TOOK_LAYOUT, "%s: programmer mode", name);
+        CHECK ((c->model == LP_PRO_MK3) == (device.reply_size > 0)
+                   && (device.reply_size == 0 || memcmp (device.reply, c->programmer_answer, c->answer_size) == 0),
+               "%s: a report of the new view (the Pro MK3's alone)", name);
+        CHECK (lp_device_take (&device, c->request, sizeof c->request, NULL) == LP_TOOK_READBACK
+                   && device.reply_size == c->answer_size && memcmp (device.reply, c->programmer_answer, c->answer_size) == 0,
+               "%s: asked in programmer mode", name);
+    }
+}
+
 int main (void)
 {
     family_of_models();
+    mode_readbacks();
     buttons_in_programmer_mode();
     lighting_messages_in_programmer_mode();
     entries_up_to_one_per_led();

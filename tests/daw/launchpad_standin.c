@@ -7,10 +7,16 @@
  * stand-in's standard input, or to the named pipe --commands names. SIGINT/SIGTERM print a summary and end the
  * program.
  *
+ * Its ports appear on the client once it is running, as a device's do on a
+ * bridge (a2jmidid, PipeWire's ALSA bridge) that is already there. With
+ * --drop-first N the first N messages reach nobody, as on a connection whose
+ * first cycles a peer does not take yet.
+ *
  * Lines, times in seconds of the server's frame clock:
  *   ready port=<port> [out=<port>] model=<key> rate=<Hz> mode=live
  *   <time> sent <what> bytes=..
  *   <time> n=<seq> took|ignored <what> [entries=N] mode=<mode> unparsed_total=N [bytes=..] [lit=.. grid=..]
+ *   <time> n=<seq> dropped bytes=..                with --drop-first
  *   summary mode=<mode> taken=N unparsed=N live_lighting=N lost=N lit=.. grid=.. [top=.. side=..]
  * lit: 8 rows from the top, '/' between rows, '#' lit, '.' dark.
  * grid: the same pads as tokens of lp_light_format, ',' between pads. */
@@ -35,14 +41,20 @@ static jack_port_t* output;
 static jack_event_queue queue;
 static jack_ringbuffer_t* outgoing; /* size byte, then the message: main thread to process thread */
 
+/* The ports are registered while the client runs: the process thread reads
+   each pointer atomically and takes a port from the cycle it is there. */
 static int process (jack_nframes_t frames, void* arg)
 {
     (void) arg;
-    jeq_push_port (&queue, jack_port_get_buffer (input, frames), jack_last_frame_time (client));
+    jack_port_t* const in = __atomic_load_n (&input, __ATOMIC_ACQUIRE);
+    jack_port_t* const out = __atomic_load_n (&output, __ATOMIC_ACQUIRE);
 
-    if (output != NULL)
+    if (in != NULL)
+        jeq_push_port (&queue, jack_port_get_buffer (in, frames), jack_last_frame_time (client));
+
+    if (out != NULL)
     {
-        void* buffer = jack_port_get_buffer (output, frames);
+        void* buffer = jack_port_get_buffer (out, frames);
         jack_midi_clear_buffer (buffer);
         uint8_t size = 0;
 
@@ -166,8 +178,8 @@ static void report (lp_device* device, const jeq_header* header, const uint8_t* 
 
     putchar ('\n');
 
-    if (result == LP_TOOK_INQUIRY && answer)
-        send_back (device->reply, device->reply_size, "inquiry-answer", rate);
+    if (device->reply_size > 0 && answer)
+        send_back (device->reply, device->reply_size, result == LP_TOOK_INQUIRY ? "inquiry-answer" : result == LP_TOOK_READBACK ? "readback-answer" : "layout-report", rate);
 }
 
 /* "press 93" or "release 93" from the script: what the button sends. */
@@ -214,13 +226,14 @@ static void usage (const char* program)
 {
     fprintf (stderr,
              "usage: %s [--name CLIENT] [--port PORT] [--out-port PORT] [--model mini|x|pro] [--bootloader]\n"
-             "          [--no-answer] [--commands FIFO] [--connect SOURCE] [--quiet]\n"
+             "          [--no-answer] [--drop-first N] [--commands FIFO] [--connect SOURCE] [--quiet]\n"
              "  --name        JACK client name (lp-standin)\n"
              "  --port        name of the MIDI input port (midi_in)\n"
              "  --out-port    also a MIDI output port of this name: answers and buttons\n"
              "  --model       the model it is (mini)\n"
              "  --bootloader  running its bootloader: answers the inquiry, takes nothing else\n"
-             "  --no-answer   leaves the device inquiry unanswered\n"
+             "  --no-answer   leaves the device inquiry and the readbacks unanswered\n"
+             "  --drop-first  the first N messages reach nobody\n"
              "  --commands    read the button presses from this named pipe, not stdin\n"
              "  --connect     connect this output port to ours once it exists\n"
              "  --quiet       report only ignored messages, mode changes and the summary\n",
@@ -234,7 +247,7 @@ int main (int argc, char** argv)
     const char* out_port_name = NULL;
     const char* source = NULL;
     lp_model model = LP_MINI_MK3;
-    int quiet = 0, bootloader = 0, answer = 1;
+    int quiet = 0, bootloader = 0, answer = 1, drop_first = 0;
     const char* commands_path = NULL;
 
     static const struct option options[] = {{"name", required_argument, 0, 'n'},
@@ -243,13 +256,14 @@ int main (int argc, char** argv)
                                             {"model", required_argument, 0, 'm'},
                                             {"bootloader", no_argument, 0, 'b'},
                                             {"no-answer", no_argument, 0, 'a'},
+                                            {"drop-first", required_argument, 0, 'd'},
                                             {"commands", required_argument, 0, 'C'},
                                             {"connect", required_argument, 0, 'c'},
                                             {"quiet", no_argument, 0, 'q'},
                                             {"help", no_argument, 0, 'h'},
                                             {0, 0, 0, 0}};
 
-    for (int option; (option = getopt_long (argc, argv, "n:p:o:m:baC:c:qh", options, NULL)) != -1;)
+    for (int option; (option = getopt_long (argc, argv, "n:p:o:m:bad:C:c:qh", options, NULL)) != -1;)
     {
         switch (option)
         {
@@ -265,6 +279,7 @@ int main (int argc, char** argv)
                 break;
             case 'b': bootloader = 1; break;
             case 'a': answer = 0; break;
+            case 'd': drop_first = atoi (optarg); break;
             case 'C': commands_path = optarg; break;
             case 'c': source = optarg; break;
             case 'q': quiet = 1; break;
@@ -283,31 +298,37 @@ int main (int argc, char** argv)
     if (client == NULL)
         return 1;
 
-    input = jack_port_register (client, port_name, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput | JackPortIsTerminal, 0);
-
-    if (input == NULL)
-    {
-        fprintf (stderr, "lp-standin: cannot register port '%s'\n", port_name);
-        return 1;
-    }
-
-    if (out_port_name != NULL)
-    {
-        outgoing = jack_ringbuffer_create (1 << 16);
-        output = jack_port_register (client, out_port_name, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput | JackPortIsTerminal, 0);
-
-        if (outgoing == NULL || output == NULL)
-        {
-            fprintf (stderr, "lp-standin: cannot register port '%s'\n", out_port_name);
-            return 1;
-        }
-    }
-
     if (jt_activate (client, process) != 0)
     {
         fprintf (stderr, "lp-standin: cannot activate the client\n");
         return 1;
     }
+
+    /* The answering side first: a program that sees the input takes the
+       device over and looks for its way back at once. */
+    if (out_port_name != NULL)
+    {
+        outgoing = jack_ringbuffer_create (1 << 16);
+        jack_port_t* const port = jack_port_register (client, out_port_name, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput | JackPortIsTerminal, 0);
+
+        if (outgoing == NULL || port == NULL)
+        {
+            fprintf (stderr, "lp-standin: cannot register port '%s'\n", out_port_name);
+            return 1;
+        }
+
+        __atomic_store_n (&output, port, __ATOMIC_RELEASE);
+    }
+
+    jack_port_t* const port = jack_port_register (client, port_name, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput | JackPortIsTerminal, 0);
+
+    if (port == NULL)
+    {
+        fprintf (stderr, "lp-standin: cannot register port '%s'\n", port_name);
+        return 1;
+    }
+
+    __atomic_store_n (&input, port, __ATOMIC_RELEASE);
 
     jt_handle_quit_signals();
 
@@ -351,6 +372,15 @@ int main (int argc, char** argv)
 
         if (jeq_pop (&queue, &header, data))
         {
+            if (drop_first > 0)
+            {
+                --drop_first;
+                printf ("%.4f n=%lu dropped", (double) header.frame / rate, ++sequence);
+                print_bytes (data, header.size);
+                putchar ('\n');
+                continue;
+            }
+
             report (&device, &header, data, rate, ++sequence, quiet, answer);
             continue;
         }

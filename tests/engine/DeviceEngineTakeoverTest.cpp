@@ -36,11 +36,13 @@ TEST_F (DeviceEngineTakeover, RememberedLaunchpadIsSwitchedAtOnceAndBlankedTwoTi
     startEngine();
     EXPECT_EQ (lp->mode(), sim::Launchpad::Mode::programmer);
 
-    // The mode switch, then the universal device inquiry (F0 7E 7F 06 01 F7); nothing of a picture.
+    // The mode switch, the universal device inquiry (F0 7E 7F 06 01 F7) and
+    // the mode's readback (the switch without its value); nothing of a picture.
     const auto sent = lp->messages();
-    ASSERT_EQ (sent.size(), 2u);
+    ASSERT_EQ (sent.size(), 3u);
     EXPECT_EQ (countEqual ({sent[0]}, programmer), 1);
     EXPECT_EQ (countEqual ({sent[1]}, juce::MidiMessage::createSysExMessage (std::vector<juce::uint8> {0x7E, 0x7F, 0x06, 0x01}.data(), 4)), 1);
+    EXPECT_EQ (countEqual ({sent[2]}, juce::MidiMessage::createSysExMessage (std::vector<juce::uint8> {0x00, 0x20, 0x29, 0x02, 0x0D, 0x0E}.data(), 6)), 1);
     EXPECT_TRUE (meter.fullFrameRequested);
 
     tick();

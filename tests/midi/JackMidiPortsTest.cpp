@@ -127,6 +127,15 @@ protected:
         ports.send (JackMidiPorts::launchpadSlot, generation, message (bytes));
     }
 
+    /** The Launchpad's port connected, and cycles run until the link carries. */
+    void connectAndSettle()
+    {
+        launchpadPort().connected = true;
+
+        for (int i = 0; i < 10; ++i)
+            cycle();
+    }
+
     /** One process cycle; what the Launchpad's port got in it. */
     std::vector<Bytes> cycle()
     {
@@ -138,26 +147,50 @@ protected:
     JackMidiPorts ports {jack.library};
 };
 
-TEST_F (JackMidiPortsTest, NothingGoesOutBeforeTheConnectionIsInTheGraph)
+TEST_F (JackMidiPortsTest, NothingGoesOutBeforeTheConnectionIsInTheGraphAndSettled)
 {
-    // Written before JACK has the connection in a cycle's graph, the switch
-    // to programmer mode would reach nobody.
+    // Written before JACK has the connection in a cycle's graph, or in the
+    // cycle or so PipeWire's peer takes to take data over a new link, the
+    // switch to programmer mode would reach nobody.
     const Bytes programmerMode {0xF0, 0x00, 0x20, 0x29, 0x02, 0x0D, 0x0E, 0x01, 0xF7};
     send (programmerMode);
     EXPECT_TRUE (cycle().empty());
     EXPECT_TRUE (cycle().empty());
 
     launchpadPort().connected = true;
-    EXPECT_EQ (cycle(), (std::vector<Bytes> {programmerMode}));
+    int waited = 0;
+
+    for (; waited < 10 && cycle().empty(); ++waited)
+    {
+    }
+
+    EXPECT_GE (waited, 1) << "not in the first cycle the link shows";
+    EXPECT_LE (waited, 3) << "nor held long after";
+    EXPECT_EQ (launchpadPort().events, (std::vector<Bytes> {programmerMode}));
     EXPECT_TRUE (cycle().empty()) << "sent once";
     EXPECT_EQ (ports.droppedOutbound(), 0);
+
+    // A link that goes and comes back (a replug) settles again; one that
+    // stays carries every cycle.
+    launchpadPort().connected = false;
+    EXPECT_TRUE (cycle().empty());
+    launchpadPort().connected = true;
+    send (programmerMode);
+    EXPECT_TRUE (cycle().empty());
+
+    for (int i = 0; i < waited - 1; ++i)
+        EXPECT_TRUE (cycle().empty());
+
+    EXPECT_EQ (cycle(), (std::vector<Bytes> {programmerMode}));
+    send (programmerMode);
+    EXPECT_EQ (cycle(), (std::vector<Bytes> {programmerMode}));
 }
 
 TEST_F (JackMidiPortsTest, AMessageNoBufferCanHoldIsDroppedAndDoesNotHoldUpTheRest)
 {
     // JACK1's MIDI buffer is four bytes a frame: 256 bytes at 64 frames,
     // where the all-pads message is 408.
-    launchpadPort().connected = true;
+    connectAndSettle();
     launchpadPort().capacity = 256;
     const Bytes small {0x90, 0x01, 0x7F}, lighting = sysEx (11);
     send (sysEx (406));
@@ -177,7 +210,7 @@ TEST_F (JackMidiPortsTest, AMessageNoBufferCanHoldIsDroppedAndDoesNotHoldUpTheRe
 
 TEST_F (JackMidiPortsTest, AMessageTooLongToCrossIsCountedNotSent)
 {
-    launchpadPort().connected = true;
+    connectAndSettle();
     send (sysEx ((size_t) JackMidiPorts::maxMessageBytes)); // two bytes over
     send ({0xB0, 0x01, 0x02});
     EXPECT_EQ (cycle(), (std::vector<Bytes> {{0xB0, 0x01, 0x02}}));

@@ -3,6 +3,9 @@
 # LEDRA_JACK_KIND=pipewire) with the Launchpad stand-in as a Launchpad X and
 # as a Launchpad Pro MK3, both of its ports present (one device in the list):
 # each is taken over, lit and given back in Live mode with its own bytes.
+# Then a Mini MK3 that loses the first message (the switch to programmer
+# mode, as on a connection whose first cycles reach nobody): its answer to
+# the mode readback says Live mode, and the takeover is sent again.
 #   launchpad_family_on_jack.sh LEDRA SETTINGS-TOOL DAW-TOOLS-DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,8 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-run_model() { # key stem name
+run_model() { # key stem name [stand-in options...]
   local key=$1 stem=$2 name=$3 dir=$work/$1
+  shift 3
   mkdir -p "$dir/home"
   local log="$dir/home/.config/Ledra Launchpad Mini MK3/Ledra Launchpad Mini MK3.log" lp=$dir/lp.log
   explain() {
@@ -33,7 +37,7 @@ run_model() { # key stem name
   need() { wait_for_line "$1" "$2" "$3" >/dev/null || { explain; fail "$name: $4"; }; }
 
   start_jack "family-$key-$$-$RANDOM" "$dir/jackd.log"
-  start_bg "$lp" "$tools/lp-standin" --name lp --model "$key" --port "$stem MIDI In" --out-port "$stem MIDI Out" </dev/null
+  start_bg "$lp" "$tools/lp-standin" --name lp --model "$key" --port "$stem MIDI In" --out-port "$stem MIDI Out" "$@" </dev/null
   local lp_pid=$last_pid
   need "$lp" "^ready port=lp:$stem MIDI In out=lp:$stem MIDI Out model=$key " 20 "the stand-in did not start"
   # a DAW sending a meter, so the Launchpad shows a lit strip
@@ -47,6 +51,11 @@ run_model() { # key stem name
   local ledra_pid=$last_pid
   need "$log" 'MIDI: JACK MIDI ports' 30 "Ledra did not use JACK MIDI ($jack_server_kind)"
   need "$log" "Launchpad takeover: reset sent, body deferred \(1 msgs\) \($name\)" 30 "no takeover of the $name in the log"
+  if (($# > 0)); then
+    need "$lp" ' n=1 dropped bytes=F0002029020D0E01F7' 30 "the first message was not the switch, or not lost"
+    need "$log" 'Launchpad did not confirm programmer mode within a second: takeover sent again' 30 "the lost switch was not sent again"
+    need "$log" 'Launchpad confirmed programmer mode after the takeover was sent again \(1x\)' 30 "the switch sent again was not confirmed"
+  fi
   need "$lp" ' took layout .*mode=programmer' 30 "not taken over"
   need "$lp" ' took lighting .*mode=programmer' 30 "not blanked after the takeover"
   need "$log" 'MCU input opened: daw-host:mackie control' 30 "the DAW's port was not opened"
@@ -72,3 +81,4 @@ run_model() { # key stem name
 
 run_model x LPX "Launchpad X"
 run_model pro LPProMK3 "Launchpad Pro MK3"
+run_model mini LPMiniMK3 "Launchpad Mini MK3" --drop-first 1

@@ -50,6 +50,12 @@ void Launchpad::receive (const juce::MidiMessage& message)
     {
         const std::lock_guard<std::mutex> guard (lock);
 
+        if (losesNext.load() > 0)
+        {
+            --losesNext;
+            return;
+        }
+
         if (keepMessages)
             received.push_back (message);
 

@@ -154,8 +154,12 @@ public:
     /** Sends any message from the device, as if it sent it. */
     bool sendFromDevice (const juce::MidiMessage& message);
 
-    /** Answers to the device inquiry are sent (true) or withheld. */
+    /** Answers (to the device inquiry, to a readback) are sent (true) or withheld. */
     std::atomic<bool> answersInquiry {true};
+
+    /** The next this many messages reach nobody, as on a connection whose
+        first cycles the peer does not take yet. */
+    std::atomic<int> losesNext {0};
 
 private:
     mutable std::mutex lock;
