@@ -153,6 +153,21 @@ TEST_F (LaunchpadPresenceTest, FoundAgainInAnotherSocketButNeverByGuess)
     EXPECT_EQ (presence->findReturned (devices->getAvailableOutputs()).name, "");
 }
 
+// At start, the remembered Launchpad's exact name listed is the Launchpad,
+// though a second one in another socket differs from it only there: that
+// one is no reason to leave the choice to the musician.
+TEST_F (LaunchpadPresenceTest, AtStartItsExactNameIsTakenBeforeAnotherSocket)
+{
+    const juce::String remembered = "Midi-Bridge:Focusrite - Novation Launchpad Mini MK3 at usb-0000:00:14-0-2- full speed:(playback_1) Launchpad Mini MK3 LPMiniMK3 MI";
+    const juce::String otherSocket = "Midi-Bridge:Focusrite - Novation Launchpad Mini MK3 at usb-0000:00:14-0-3- full speed:(playback_1) Launchpad Mini MK3 LPMiniMK3 MI";
+    addLaunchpad ("lp-other", otherSocket);
+    addLaunchpad ("lp-9", remembered); // replugged between runs: a new identifier
+
+    EXPECT_EQ (presence->start ({remembered, "lp-1"}), LaunchpadPresence::State::present);
+    EXPECT_EQ (devices->getDefaultOutputIdentifier(), "lp-9");
+    EXPECT_EQ (presence->getDevice().name, remembered);
+}
+
 TEST_F (LaunchpadPresenceTest, ReselectingReopensTheDeviceAlsoUnderTheIdentifierAlreadySelected)
 {
     // On Windows a replugged device keeps its identifier, and the device

@@ -27,7 +27,7 @@ void checkParameters (ledra::AppProcessor& processor)
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         check (ranged != nullptr);
         const auto& range = ranged->getNormalisableRange();
-        const float raw = processor.parameters.getRawParameterValue (ranged->getParameterID())->load();
+        const float raw = processor.parameterState().getRawParameterValue (ranged->getParameterID())->load();
         check (std::isfinite (raw));
         check (raw >= range.start && raw <= range.end);
     }

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     for (auto* parameter : processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        const float raw = processor.parameters.getRawParameterValue (ranged->getParameterID())->load();
+        const float raw = processor.parameterState().getRawParameterValue (ranged->getParameterID())->load();
         check (std::isfinite (raw));
         check (raw >= ranged->getNormalisableRange().start && raw <= ranged->getNormalisableRange().end);
     }

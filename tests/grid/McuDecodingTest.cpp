@@ -74,6 +74,22 @@ TEST (McuDecoding, RecordArmFromNoteOnAndOff)
     }
 }
 
+// The eight strips' REC/RDY LEDs are notes 00 to 07, one for each strip.
+TEST (McuDecoding, EachStripsArmNoteArmsThatStripAlone)
+{
+    for (int note = 0; note < 8; ++note)
+    {
+        auto state = std::make_unique<McuMeterState>();
+        feed (*state, {0x90, note, 0x7F});
+
+        for (int s = 0; s < 8; ++s)
+            EXPECT_EQ (state->armed[(size_t) s].load(), s == note) << "note " << note << ", strip " << s;
+
+        feed (*state, {0x80, note, 0x40});
+        EXPECT_FALSE (state->armed[(size_t) note].load()) << "note-off " << note;
+    }
+}
+
 // Meters or arms on another channel than the surface's, and everything else,
 // leave the decoded state as it was (the DAW picture's tests hold the hosts'
 // other traffic).

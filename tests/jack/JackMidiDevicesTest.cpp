@@ -8,6 +8,7 @@
 #include "SimulatedLaunchpad.h"
 #include "TestEnvironment.h"
 #include "devices/DeviceWatch.h"
+#include "devices/McuPort.h"
 #include "grid/LaunchpadProtocol.h"
 #include "platform/Log.h"
 
@@ -386,6 +387,37 @@ TEST_F (JackMidi, TheDawPortsConnectionRemovedElsewhereIsNoticedOnTheOpenPort)
         const auto now = identifierOf (devices->getAvailableInputs(), "daw:mackie control");
         return now.isNotEmpty() && now != before;
     }));
+}
+
+// The DAW's port as the window follows it: a connection another program
+// removes is said once, and so is that program making it again.
+TEST_F (JackMidi, TheDawPortsConnectionMadeAgainElsewhereIsSaidOnce)
+{
+    McuMeterState state;
+    McuPort port (*devices, state, [] { return juce::Time::getMillisecondCounterHiRes(); });
+    ASSERT_TRUE (port.open ("daw:mackie control"));
+    // Made, and seen made by a listing.
+    ASSERT_TRUE (testenv::runUntil ([&] { return daw->connections ("mackie control out") == 1; }));
+    devices->getAvailableInputs();
+    EXPECT_FALSE (port.followConnection());
+
+    const auto ours = devices->ownPortName (false, 0).toStdString();
+    const auto followed = [&] {
+        devices->getAvailableInputs();
+        return port.followConnection();
+    };
+
+    ASSERT_TRUE (daw->disconnect ("daw:mackie control out", ours));
+    ASSERT_TRUE (testenv::runUntil (followed));
+    EXPECT_TRUE (port.isDisconnectedElsewhere());
+
+    // Made again by the other program (a session manager restoring its links).
+    ASSERT_TRUE (daw->connect ("daw:mackie control out", ours));
+    ASSERT_TRUE (testenv::runUntil (followed));
+    EXPECT_FALSE (port.isDisconnectedElsewhere());
+    EXPECT_FALSE (followed()) << "said once";
+    EXPECT_EQ (countLines ("MCU port disconnected by another program: daw:mackie control"), 1);
+    EXPECT_EQ (countLines ("MCU port connected again: daw:mackie control"), 1);
 }
 
 TEST_F (JackMidi, AServerThatStopsTakesTheDevicesAndOneThatReturnsBringsThemBack)

@@ -171,6 +171,30 @@ TEST (Log, ALogOverTheCapBecomesTheOlderLogReplacingTheOneBefore)
     EXPECT_FALSE (file.exists());
 }
 
+// The new log reads on its own: a line that repeats the last one of the
+// older log is written whole after the rotation, not counted.
+TEST (Log, ARotationStartsTheNewLogWithWholeLines)
+{
+    auto file = freshLogFile();
+    TrimmableFileLogger logger (file, "banner", 131072);
+    juce::Logger::setCurrentLogger (&logger);
+
+    const auto filler = numberedLines (60000); // 660000 bytes
+    ASSERT_TRUE (appendToFile (file, filler.toRawUTF8(), filler.getNumBytesAsUTF8()));
+    logLine ("MCU handshake answered");
+    trimLog (524288);
+    logLine ("MCU handshake answered");
+    juce::Logger::setCurrentLogger (nullptr);
+
+    EXPECT_TRUE (getOlderLogFile().loadFileAsString().trimEnd().endsWith ("  MCU handshake answered"));
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].startsWith ("Log continued: ")) << lines[0];
+    EXPECT_TRUE (lines[1].endsWith ("  MCU handshake answered")) << lines[1];
+    EXPECT_EQ (logger.repeatsNotWritten(), 0);
+}
+
 TEST (Log, ThreadedTrimmingWhileWritingKeepsEveryLineWhole)
 {
     auto file = freshLogFile();
@@ -264,6 +288,31 @@ TEST (Log, ALineRepeatedInARowIsWrittenOnceWithItsCount)
     const auto plain = all.indexOf ("plain");
     ASSERT_GE (plain, 0);
     EXPECT_EQ (all[plain + 1], "plain");
+}
+
+// A line without the time prefix is a different line too: the count of the
+// run before it goes out first, beside the line it counts.
+TEST (Log, APlainLineComesAfterTheCountOfTheRunBeforeIt)
+{
+    auto file = freshLogFile();
+
+    {
+        TrimmableFileLogger logger (file, "banner", 131072);
+        juce::Logger::setCurrentLogger (&logger);
+
+        for (int i = 0; i < 3; ++i)
+            logLine ("MCU handshake answered");
+
+        juce::Logger::writeToLog ("=== Shutdown ===");
+        juce::Logger::setCurrentLogger (nullptr);
+    }
+
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    const auto plain = lines.indexOf ("=== Shutdown ===");
+    ASSERT_GE (plain, 2) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[plain - 2].endsWith ("  MCU handshake answered")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[plain - 1].endsWith ("  " + juce::String::fromUTF8 ("\xe2\x80\xa6") + " (repeated 2 times)")) << lines.joinIntoString ("\n");
 }
 
 TEST (Log, UnwritableFolderLeavesTheProgramRunning)

@@ -1,8 +1,13 @@
 #include "platform/QuitRequests.h"
 #include "TestEnvironment.h"
+#include "platform/QuitWatchdog.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 using namespace ledra;
 
@@ -38,4 +43,28 @@ TEST (QuitRequests, SignalsComeToTheMessageThreadByName)
     EXPECT_EQ (heard.size(), 3) << heard.joinIntoString (", ");
     EXPECT_TRUE (onMessageThread);
 }
+
+#if GTEST_HAS_DEATH_TEST
+namespace
+{
+/** SIGTERM while the message thread is stuck: it never gets back to its loop
+    to run the quit. */
+[[noreturn]] void signalWithTheMessageThreadStuck()
+{
+    prepareQuitWatchdog();
+    watchQuitRequests ([] (const char*) {});
+    std::raise (SIGTERM);
+    std::this_thread::sleep_for (std::chrono::seconds (30));
+    std::_Exit (7);
+}
+} // namespace
+
+// The signal itself starts the quit's bound: the process ends, with the
+// status of a finished quit, though the message thread never answers.
+TEST (QuitRequests, ASignalEndsTheProgramEvenWithTheMessageThreadStuck)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT (signalWithTheMessageThreadStuck(), ::testing::ExitedWithCode (0), "");
+}
+#endif
 #endif

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -25,6 +26,24 @@ namespace
     prepareQuitWatchdog();
     startQuitWatchdog();
     quitStep ("closing the JACK client");
+    std::this_thread::sleep_for (std::chrono::seconds (30));
+    std::_Exit (7);
+}
+
+/** The quit starts and reads the time it has left at once; then it hangs. */
+[[noreturn]] void quitThatReadsItsBound()
+{
+    prepareQuitWatchdog();
+    startQuitWatchdog();
+    const int left = quitTimeLeftMs();
+
+    // Two seconds from the start of the quit, never more.
+    if (left > 2000)
+    {
+        std::fprintf (stderr, "%d ms left\n", left);
+        std::_Exit (3);
+    }
+
     std::this_thread::sleep_for (std::chrono::seconds (30));
     std::_Exit (7);
 }
@@ -51,7 +70,14 @@ TEST (QuitWatchdog, EndsAQuitThatHangsAndNamesTheStep)
     EXPECT_EXIT (quitThatHangs(), ::testing::ExitedWithCode (0), "");
 
     const auto lines = testenv::loggedLines();
-    const auto warning = "WARNING: quit not finished after " + juce::String (quitBoundMs) + " ms, in: closing the JACK client; ending now";
+    const auto warning = juce::String ("WARNING: quit not finished after 2000 ms, in: closing the JACK client; ending now");
     EXPECT_TRUE (lines.contains (warning)) << lines.joinIntoString ("\n");
+}
+
+// The bound runs from the start of the quit and is two seconds long.
+TEST (QuitWatchdog, TheBoundIsTwoSecondsFromTheStartOfTheQuit)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT (quitThatReadsItsBound(), ::testing::ExitedWithCode (0), "");
 }
 #endif

@@ -146,3 +146,48 @@ TEST_F (SettingsWriterTest, AFailedWriteIsLoggedOncePerCauseAndTriedAgain)
         EXPECT_TRUE (writer.write (settings)) << "nothing left to write";
     }
 }
+
+// The keeper stores every value again four times a second: a value that did
+// not change leaves the file as it is on the disk.
+TEST_F (SettingsWriterTest, NothingChangedWritesNothing)
+{
+    juce::PropertiesFile settings (settingsFileOptions (".mcu"));
+    SettingsWriter writer;
+    settings.setValue (mcuPortNameKey, "port 1");
+    ASSERT_TRUE (writer.write (settings));
+
+    const auto file = settings.getFile();
+    const juce::Time longAgo (2001, 0, 1, 12, 0, 0, 0, false); // whole seconds, as every file system keeps them
+    ASSERT_TRUE (file.setLastModificationTime (longAgo));
+
+    settings.setValue (mcuPortNameKey, "port 1");
+    EXPECT_TRUE (writer.write (settings));
+    EXPECT_EQ (file.getLastModificationTime().toMilliseconds(), longAgo.toMilliseconds()) << "written again";
+}
+
+#if JUCE_LINUX
+// A write the system cuts short (no room: setrlimit(2)'s EFBIG) leaves the
+// file as it was: the new text goes to a file beside it, and only a whole one
+// replaces it.
+TEST_F (SettingsWriterTest, AWriteCutShortLeavesTheOldFileWhole)
+{
+    juce::PropertiesFile settings (settingsFileOptions (".mcu"));
+    SettingsWriter writer;
+    settings.setValue (mcuPortNameKey, "port before");
+    ASSERT_TRUE (writer.write (settings));
+    const auto before = settings.getFile().loadFileAsString();
+
+    std::signal (SIGXFSZ, SIG_IGN);
+    const rlimit small {32768, RLIM_INFINITY};
+    setrlimit (RLIMIT_FSIZE, &small);
+    settings.setValue (mcuPortNameKey, "port after");
+    settings.setValue ("history", juce::String::repeatedString ("x", 65536)); // more than the room left
+    const bool written = writer.write (settings);
+    const rlimit none {RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit (RLIMIT_FSIZE, &none);
+
+    EXPECT_FALSE (written);
+    EXPECT_EQ (settings.getFile().loadFileAsString(), before) << "the old file whole";
+    EXPECT_EQ (stored(), "port before");
+}
+#endif

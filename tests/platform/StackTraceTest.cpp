@@ -186,3 +186,46 @@ TEST (StackTrace, AnAddressInNoModuleShowsAsItIs)
     stacktrace::describeFrame (7, 0x10, false, text);
     EXPECT_EQ (juce::String (text.data(), text.size()), "7: 0x10\r\n");
 }
+
+namespace
+{
+struct StackSeen
+{
+    juce::String stack;
+};
+} // namespace
+
+// Never returns: what it saw goes up as an exception.
+[[noreturn, gnu::noinline]] void throwTheStackSeen()
+{
+    throw StackSeen {describeStack()};
+}
+
+// Its call is its last instruction (a call to a function that never returns
+// is never made a jump), so the return address is the first byte past its
+// end, where the linker may have put another function.
+[[gnu::noinline]] void callsWhatNeverReturns()
+{
+    throwTheStackSeen();
+}
+
+TEST (StackTrace, NamesACallerWhoseLastInstructionIsTheCall)
+{
+    juce::String stack;
+
+    try
+    {
+        callsWhatNeverReturns();
+    }
+    catch (const StackSeen& seen)
+    {
+        stack = seen.stack;
+    }
+
+    const auto lines = frameLines (stack);
+    const auto module = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
+    const auto thrower = firstLineStartingWith (lines, module + ": throwTheStackSeen()");
+
+    ASSERT_GE (thrower, 0) << lines.joinIntoString ("\n");
+    EXPECT_EQ (firstLineStartingWith (lines, module + ": callsWhatNeverReturns()"), thrower + 1) << lines.joinIntoString ("\n");
+}
