@@ -37,8 +37,9 @@ TEST_PACKAGES=(
   # real audio without sound hardware, on jackd2 and on PipeWire's JACK
   jackd2 jack-tools sox
   pipewire pipewire-bin pipewire-jack wireplumber dbus
-  # crashes injected into the real program from outside
-  gdb
+  # crashes injected into the real program from outside; a busy machine
+  # for the loaded runs (scripts/loaded-run.sh)
+  gdb stress-ng
   # a real DAW driving the program as its Mackie Control surface, headless
   ardour
   # the Windows build: cross compiler, Windows zlib, Wine to run it, and

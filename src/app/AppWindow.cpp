@@ -60,7 +60,8 @@ AppWindow::AppWindow (MidiDevices& devices, Time time)
           timerCallback();
       })
 {
-    mainSettings = openSettingsFile (".settings");
+    auto opened = openSettingsFile (".settings");
+    mainSettings = std::move (opened.file);
     const auto restoredSetup = mainSettings->getXmlValue (audioSetupKey);
     pluginHolder = std::make_unique<juce::StandalonePluginHolder> (mainSettings.get(), false);
     midiDevices.attachDeviceManager (&pluginHolder->deviceManager, restoredSetup.get());
@@ -72,7 +73,7 @@ AppWindow::AppWindow (MidiDevices& devices, Time time)
         midiDevices, *processor, [this] { return deviceChoices->mcuPortName(); },
         DeviceEngine::Clocks {std::move (time.now), std::move (time.suspended)}, [this] { return deviceChoices->dawProtocol(); });
 
-    settingsKeeper = std::make_unique<SettingsKeeper> (*mainSettings, *pluginHolder, engine->watch().launchpad);
+    settingsKeeper = std::make_unique<SettingsKeeper> (*mainSettings, *pluginHolder, engine->watch().launchpad, opened.unreadable.isNotEmpty());
     pluginHolder->getMuteInputValue().setValue (false);
 
     deviceChoices = std::make_unique<DeviceChoices> (midiDevices, *engine, pluginHolder->deviceManager, *settingsKeeper);

@@ -31,6 +31,7 @@ public:
 
     const McuPort& mcuPort() const override { return engine.dawPort(); }
     juce::String mcuPortName() const override;
+    bool settingsUnreadable() const override { return keeper.startedFromUnreadableSettings(); }
     void chooseMcuPort (const juce::String& name) override;
 
     std::array<PadCode, gridCells> dawPicture() const override { return engine.dawPicture(); }

@@ -18,7 +18,7 @@ std::vector<float> ProcessorStateKeeper::currentValues() const
     return values;
 }
 
-void ProcessorStateKeeper::check()
+bool ProcessorStateKeeper::check()
 {
     const auto& parameters = processor.getParameters();
     bool changed = (size_t) parameters.size() != storedValues.size();
@@ -28,6 +28,8 @@ void ProcessorStateKeeper::check()
 
     if (changed)
         store();
+
+    return changed;
 }
 
 void ProcessorStateKeeper::store()

@@ -16,8 +16,9 @@ class ProcessorStateKeeper
 public:
     ProcessorStateKeeper (juce::AudioProcessor& processor, std::function<void()> storeState);
 
-    /** Stores the state when a parameter's value changed since the last store. */
-    void check();
+    /** Stores the state when a parameter's value changed since the last
+        store; true when it did. */
+    bool check();
 
     void store();
 

@@ -3,12 +3,16 @@
 namespace ledra
 {
 
-SettingsKeeper::SettingsKeeper (juce::PropertiesFile& mainSettings, juce::StandalonePluginHolder& holderToKeep, const LaunchpadPresence& launchpadToKeep)
+SettingsKeeper::SettingsKeeper (juce::PropertiesFile& mainSettings, juce::StandalonePluginHolder& holderToKeep, const LaunchpadPresence& launchpadToKeep, bool mainUnreadable)
     : main (mainSettings),
       holder (holderToKeep),
       launchpad (launchpadToKeep),
-      mcu (openSettingsFile (".mcu"))
+      unreadable (mainUnreadable)
 {
+    auto opened = openSettingsFile (".mcu");
+    mcu = std::move (opened.file);
+    unreadable = unreadable || opened.unreadable.isNotEmpty();
+
     if (holder.processor != nullptr)
         parameters = std::make_unique<ProcessorStateKeeper> (*holder.processor, [this] { holder.savePluginState(); });
 }
@@ -16,7 +20,7 @@ SettingsKeeper::SettingsKeeper (juce::PropertiesFile& mainSettings, juce::Standa
 void SettingsKeeper::deviceChosen()
 {
     storeDevices();
-    write();
+    choiceSaved (write());
 }
 
 void SettingsKeeper::tick()
@@ -29,10 +33,11 @@ void SettingsKeeper::tick()
     // Unchanged values leave the files as they are: nothing is written then.
     storeDevices();
 
-    if (parameters != nullptr)
-        parameters->check();
+    const bool parameterChanged = parameters != nullptr && parameters->check();
+    const bool written = write();
 
-    write();
+    if (parameterChanged)
+        choiceSaved (written);
 }
 
 void SettingsKeeper::storeAll()
@@ -54,10 +59,17 @@ void SettingsKeeper::storeDevices()
     launchpad.storeIn (main);
 }
 
-void SettingsKeeper::write()
+bool SettingsKeeper::write()
 {
-    mainWriter.write (main);
-    mcuWriter.write (*mcu);
+    const bool mainWritten = mainWriter.write (main);
+    return mcuWriter.write (*mcu) && mainWritten;
+}
+
+void SettingsKeeper::choiceSaved (bool written)
+{
+    // The settings on disk are the musician's again: nothing more to say.
+    if (written)
+        unreadable = false;
 }
 
 } // namespace ledra

@@ -29,11 +29,16 @@ public:
     static constexpr int checkPeriodTicks = 32;
 
     /** mainSettings and the holder outlive the keeper; the holder keeps the
-        audio setup and the processor's state in mainSettings. */
-    SettingsKeeper (juce::PropertiesFile& mainSettings, juce::StandalonePluginHolder& holder, const LaunchpadPresence& launchpad);
+        audio setup and the processor's state in mainSettings.
+        mainUnreadable: the main file could not be read at start. */
+    SettingsKeeper (juce::PropertiesFile& mainSettings, juce::StandalonePluginHolder& holder, const LaunchpadPresence& launchpad, bool mainUnreadable);
 
     /** The ".mcu" settings file, which names the DAW's port. */
     juce::PropertiesFile& mcuSettings() noexcept { return *mcu; }
+
+    /** True from a start whose settings could not be read (defaults used)
+        until a choice of the musician's is saved. */
+    bool startedFromUnreadableSettings() const noexcept { return unreadable; }
 
     /** A device was chosen (the Launchpad, the DAW's port): written now. */
     void deviceChosen();
@@ -46,7 +51,8 @@ public:
 
 private:
     void storeDevices();
-    void write();
+    bool write();
+    void choiceSaved (bool written);
 
     juce::PropertiesFile& main;
     juce::StandalonePluginHolder& holder;
@@ -55,6 +61,7 @@ private:
     std::unique_ptr<ProcessorStateKeeper> parameters;
     SettingsWriter mainWriter, mcuWriter;
     int ticks = 0;
+    bool unreadable = false;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsKeeper)
 };

@@ -64,6 +64,10 @@ public:
     /** Keeps the DAW's protocol and opens the chosen port again to speak it. */
     virtual void chooseDawProtocol (DawProtocol protocol) = 0;
 
+    /** True from a start whose settings could not be read (defaults used)
+        until the musician's next choice is saved. */
+    virtual bool settingsUnreadable() const = 0;
+
     /** The audio device running, or null. */
     virtual juce::AudioIODevice* audioDevice() const = 0;
 

@@ -2,6 +2,7 @@
 
 #include "editor/DeviceControls.h"
 #include "grid/LaunchpadModel.h"
+#include "platform/Log.h"
 #include "processor/AppProcessor.h"
 #include "processor/ParameterIds.h"
 
@@ -73,6 +74,8 @@ DeviceStatus DeviceStatus::of (const AppProcessor& processor, const DeviceContro
 {
     DeviceStatus status;
     status.inDawMode = processor.intParameter (ParameterIds::mode) == dawMode;
+    status.settingsUnreadable = devices.settingsUnreadable();
+    status.logNotKept = ! logIsKept();
     status.launchpad = launchpadOf (devices.launchpad());
 
     if (status.launchpad == Launchpad::takenOver)
@@ -99,10 +102,24 @@ DeviceStatus DeviceStatus::of (const AppProcessor& processor, const DeviceContro
 
 bool DeviceStatus::operator== (const DeviceStatus& other) const noexcept
 {
-    return inDawMode == other.inDawMode && launchpad == other.launchpad && launchpadModel == other.launchpadModel && audio == other.audio && port == other.port && hui == other.hui && otherProtocol == other.otherProtocol;
+    return inDawMode == other.inDawMode && launchpad == other.launchpad && launchpadModel == other.launchpadModel && audio == other.audio && port == other.port && hui == other.hui && otherProtocol == other.otherProtocol && settingsUnreadable == other.settingsUnreadable && logNotKept == other.logNotKept;
 }
 
 std::vector<DeviceStatus::Phrase> DeviceStatus::phrases() const
+{
+    // Until a choice is saved, what the musician sees are defaults: why comes first.
+    if (settingsUnreadable)
+        return {{"Settings could not be read; defaults used", Tone::attention}};
+
+    auto result = devicePhrases();
+
+    if (logNotKept)
+        result.push_back ({"Log not kept", Tone::attention});
+
+    return result;
+}
+
+std::vector<DeviceStatus::Phrase> DeviceStatus::devicePhrases() const
 {
     std::vector<Phrase> result;
 
@@ -185,12 +202,29 @@ std::vector<DeviceStatus::Phrase> DeviceStatus::phrases() const
 
 juce::String DeviceStatus::text() const
 {
+    return textOf (phrases());
+}
+
+juce::String DeviceStatus::textOf (const std::vector<Phrase>& phrases)
+{
     juce::StringArray texts;
 
-    for (const auto& phrase : phrases())
+    for (const auto& phrase : phrases)
         texts.add (phrase.text);
 
     return texts.joinIntoString (separator);
+}
+
+std::vector<DeviceStatus::Phrase> DeviceStatus::phrasesWithin (const std::function<float (const juce::String&)>& widthOf, float available) const
+{
+    auto result = phrases();
+
+    // The log's phrase is the one added to a line that was made to fit: where
+    // the three are too wide, the audio's or the port's gives way to it.
+    if (logNotKept && result.size() > 2 && widthOf (textOf (result)) > available)
+        result.erase (result.end() - 2);
+
+    return result;
 }
 
 } // namespace ledra

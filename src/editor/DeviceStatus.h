@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 namespace ledra
@@ -48,11 +49,13 @@ struct DeviceStatus
 
     bool inDawMode = false;
     Launchpad launchpad = Launchpad::none;
-    int launchpadModel = -1;      // the model taken over, when known
-    Audio audio = Audio::noInput; // Audio mode only
-    Port port = Port::none;       // DAW mode only
-    bool hui = false;             // the open port speaks HUI
-    bool otherProtocol = false;   // the host speaks the protocol not chosen
+    int launchpadModel = -1;         // the model taken over, when known
+    Audio audio = Audio::noInput;    // Audio mode only
+    Port port = Port::none;          // DAW mode only
+    bool hui = false;                // the open port speaks HUI
+    bool otherProtocol = false;      // the host speaks the protocol not chosen
+    bool settingsUnreadable = false; // started from defaults: the files could not be read
+    bool logNotKept = false;         // the log's file cannot be written
 
     /** Reads the state of the devices, and the mode and meter from the processor. */
     static DeviceStatus of (const AppProcessor& processor, const DeviceControls& devices);
@@ -74,11 +77,22 @@ struct DeviceStatus
         Tone tone;
     };
 
-    /** The Launchpad's phrase, then the audio's (Audio mode) or the port's (DAW mode). */
+    /** The Launchpad's phrase, then the audio's (Audio mode) or the port's
+        (DAW mode), then "Log not kept" while it is not; only the unreadable
+        settings while they are said. */
     std::vector<Phrase> phrases() const;
+
+    /** The Launchpad's phrase, then the audio's or the port's. */
+    std::vector<Phrase> devicePhrases() const;
 
     /** The phrases as one line of text. */
     juce::String text() const;
+
+    static juce::String textOf (const std::vector<Phrase>& phrases);
+
+    /** The phrases for a line of the given width: with the log not kept and
+        no room for all, the audio's or the port's phrase is left out. */
+    std::vector<Phrase> phrasesWithin (const std::function<float (const juce::String&)>& widthOf, float available) const;
 
     static const juce::String separator;
 };

@@ -24,7 +24,13 @@ void StatusLine::show (const DeviceStatus& status)
 
 juce::String StatusLine::getText() const
 {
-    return showing ? shown.text() : juce::String();
+    return showing ? DeviceStatus::textOf (shownPhrases()) : juce::String();
+}
+
+std::vector<DeviceStatus::Phrase> StatusLine::shownPhrases() const
+{
+    const auto font = getFont();
+    return shown.phrasesWithin ([&font] (const juce::String& text) { return font.getStringWidthFloat (text); }, (float) getWidth());
 }
 
 juce::Font StatusLine::getFont() const
@@ -38,9 +44,8 @@ void StatusLine::paint (juce::Graphics& g)
         return;
 
     const auto font = getFont();
-    const auto phrases = shown.phrases();
-    const auto colourOf = [] (DeviceStatus::Tone tone)
-    {
+    const auto phrases = shownPhrases();
+    const auto colourOf = [] (DeviceStatus::Tone tone) {
         switch (tone)
         {
             case DeviceStatus::Tone::good:

@@ -29,6 +29,8 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    std::vector<DeviceStatus::Phrase> shownPhrases() const;
+
     const LookAndFeel_Quillon* lookAndFeel;
     DeviceStatus shown;
     bool showing = false;

@@ -12,6 +12,10 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace ledra
 {
 
@@ -121,31 +125,52 @@ int logRepeatsNotWritten() noexcept
     return counter != nullptr ? counter->load (std::memory_order_relaxed) : 0;
 }
 
+namespace
+{
+    /** appendToFile, with the system's reason when it fails; empty when it worked. */
+    juce::String appendOrSayWhy (const juce::File& file, const char* data, size_t size)
+    {
+#if JUCE_WINDOWS
+        const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), FILE_APPEND_DATA,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+
+        if (handle == INVALID_HANDLE_VALUE)
+            return "Windows error " + juce::String ((int) GetLastError());
+
+        DWORD written = 0;
+        const bool ok = WriteFile (handle, data, (DWORD) size, &written, nullptr) && written == (DWORD) size;
+        const auto error = GetLastError();
+        CloseHandle (handle);
+        return ok ? juce::String() : "Windows error " + juce::String ((int) error);
+#else
+        // O_APPEND: a crash report appended meanwhile is never written over.
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+
+        if (fd < 0)
+            return std::strerror (errno);
+
+        const auto written = ::write (fd, data, size);
+        const auto error = errno;
+        ::close (fd);
+
+        if (written == (ssize_t) size)
+            return {};
+
+        return written < 0 ? juce::String (std::strerror (error)) : juce::String ("the line was cut short");
+#endif
+    }
+} // namespace
+
 bool appendToFile (const juce::File& file, const char* data, size_t size)
 {
-#if JUCE_WINDOWS
-    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), FILE_APPEND_DATA,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return appendOrSayWhy (file, data, size).isEmpty();
+}
 
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-
-    DWORD written = 0;
-    const bool ok = WriteFile (handle, data, (DWORD) size, &written, nullptr) && written == (DWORD) size;
-    CloseHandle (handle);
-    return ok;
-#else
-    // O_APPEND: a crash report appended meanwhile is never written over.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-
-    if (fd < 0)
-        return false;
-
-    const auto written = ::write (fd, data, size);
-    ::close (fd);
-    return written == (ssize_t) size;
-#endif
+bool logIsKept() noexcept
+{
+    const auto* logger = dynamic_cast<const TrimmableFileLogger*> (juce::Logger::getCurrentLogger());
+    return logger == nullptr || logger->isKept();
 }
 
 //==============================================================================
@@ -164,6 +189,13 @@ TrimmableFileLogger::TrimmableFileLogger (const juce::File& file, const juce::St
     : juce::FileLogger (rotatedIfOver (file, startLimitBytes), welcomeMessage, -1)
 {
     activeRepeats = &repeats;
+
+    // JUCE's logger wrote the banner without saying whether it could.
+    if (const auto why = appendOrSayWhy (file, "", 0); why.isNotEmpty())
+    {
+        const juce::ScopedLock lock (fileLock);
+        notKept (why);
+    }
 }
 
 TrimmableFileLogger::~TrimmableFileLogger()
@@ -206,6 +238,10 @@ void TrimmableFileLogger::logMessage (const juce::String& message)
 void TrimmableFileLogger::trim (juce::int64 maxBytes)
 {
     const juce::ScopedLock lock (fileLock);
+
+    if (! isKept())
+        tryAgain();
+
     writeRepeats();
     const auto& file = getLogFile(); // this logger's file
 
@@ -225,8 +261,46 @@ void TrimmableFileLogger::writeOutRepeats()
 
 void TrimmableFileLogger::writeLine (const juce::String& line)
 {
+    // Until the next size check, a file that failed is not tried again.
+    if (! isKept())
+    {
+        ++linesLost;
+        return;
+    }
+
     const auto text = line + juce::newLine;
-    appendToFile (getLogFile(), text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    if (const auto why = appendOrSayWhy (getLogFile(), text.toRawUTF8(), text.getNumBytesAsUTF8()); why.isNotEmpty())
+    {
+        notKept (why);
+        ++linesLost;
+    }
+}
+
+void TrimmableFileLogger::notKept (const juce::String& reason)
+{
+    kept.store (false, std::memory_order_relaxed);
+    linesLost = 0;
+    lostSince = logLinePrefix (juce::Time::getCurrentTime()).trimEnd();
+
+    // Nowhere else to say it: the log is what cannot be written.
+    const auto text = juce::String (product::fileStem) + ": the log \"" + getLogFile().getFullPathName() + "\" cannot be written (" + reason + "): it is not being kept; trying again every minute\n";
+    std::fputs (text.toRawUTF8(), stderr);
+    std::fflush (stderr);
+}
+
+void TrimmableFileLogger::tryAgain()
+{
+    const auto& file = getLogFile();
+    file.getParentDirectory().createDirectory();
+    const auto line = logLinePrefix (juce::Time::getCurrentTime()) + "NOTE: the log is kept again; lines not written since " + lostSince + ": " + juce::String (linesLost) + juce::newLine;
+
+    if (appendOrSayWhy (file, line.toRawUTF8(), line.getNumBytesAsUTF8()).isNotEmpty())
+        return;
+
+    kept.store (true, std::memory_order_relaxed);
+    lastText.clear();
+    std::fputs ((juce::String (product::fileStem) + ": the log \"" + file.getFullPathName() + "\" is being kept again\n").toRawUTF8(), stderr);
 }
 
 void TrimmableFileLogger::writeRepeats()

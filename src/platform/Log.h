@@ -43,11 +43,18 @@ int logRepeatsNotWritten() noexcept;
     have moved it meanwhile. False when it could not. */
 bool appendToFile (const juce::File& file, const char* data, size_t size);
 
+/** False while the installed logger cannot write its file (see
+    TrimmableFileLogger); true without one. Any thread. */
+bool logIsKept() noexcept;
+
 /** The program's file logger: JUCE's, with a lock shared by the writes and
     the size check, so a rotation never moves the file under a line being
     written. A line that only repeats the one before it (the time aside) is
     counted instead of written; the count goes out as "… (repeated N times)"
-    before the next different line, at each size check and at the end. */
+    before the next different line, at each size check and at the end.
+    A file it cannot write (its folder read-only, its path a folder) is said
+    once on stderr with the path and the reason; the lines are dropped, and
+    each size check tries the file again. */
 class TrimmableFileLogger : public juce::FileLogger
 {
 public:
@@ -65,14 +72,22 @@ public:
     /** Repeats of the last line not yet written out; read by the crash report. */
     int repeatsNotWritten() const noexcept { return repeats.load (std::memory_order_relaxed); }
 
+    /** False from a write that failed until a size check writes again. */
+    bool isKept() const noexcept { return kept.load (std::memory_order_relaxed); }
+
 private:
     void writeLine (const juce::String& line);
     void writeRepeats();
+    void notKept (const juce::String& reason);
+    void tryAgain();
 
     juce::CriticalSection fileLock;
     juce::String lastText;
     juce::String lastPrefix;
     std::atomic<int> repeats {0};
+    std::atomic<bool> kept {true};
+    int linesLost = 0;
+    juce::String lostSince;
 };
 
 } // namespace ledra

@@ -39,32 +39,58 @@ juce::PropertiesFile::Options settingsFileOptions (const juce::String& suffix)
     return options;
 }
 
-bool isReadableSettingsFile (const juce::File& file)
+juce::String whyUnreadableSettings (const juce::File& file)
 {
+    if (! file.exists())
+        return {};
+
+    if (file.isDirectory())
+        return "it is a folder";
+
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen())
+        return in.getStatus().getErrorMessage().isNotEmpty() ? in.getStatus().getErrorMessage() : juce::String ("it cannot be opened");
+
     juce::MemoryBlock data;
 
-    if (! file.loadFileAsData (data))
-        return false;
+    if (in.readIntoMemoryBlock (data) != (size_t) file.getSize())
+        return "it cannot be read whole";
 
-    return ledra::isStorableText (static_cast<const char*> (data.getData()), data.getSize());
+    if (! ledra::isStorableText (static_cast<const char*> (data.getData()), data.getSize()))
+        return "not text";
+
+    // Settings are written only as XML; anything else, or a document cut
+    // short, holds nothing the program can trust.
+    juce::XmlDocument document (juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize()));
+
+    if (const auto root = document.getDocumentElement(); root == nullptr || ! root->hasTagName ("PROPERTIES"))
+        return "not settings: " + (document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("another document"));
+
+    return {};
 }
 
-std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& suffix)
+OpenedSettings openSettingsFile (const juce::String& suffix)
 {
     const auto options = settingsFileOptions (suffix);
     const auto file = options.getDefaultFile();
+    OpenedSettings opened;
+    opened.unreadable = whyUnreadableSettings (file);
 
-    // A file JUCE's XML reader cannot take safely is put aside (not deleted)
-    // and the program starts from defaults.
-    if (file.existsAsFile() && ! isReadableSettingsFile (file))
+    // Put aside, never deleted: the musician may want it back.
+    if (opened.unreadable.isNotEmpty())
     {
-        const auto keep = file.getSiblingFile (file.getFileName() + ".unreadable");
-        keep.deleteFile();
-        file.moveFileTo (keep);
-        logLine ("NOTE: settings file \"" + file.getFileName() + "\" is not readable text; starting from defaults (kept as \"" + keep.getFileName() + "\")");
+        auto keep = file.getSiblingFile (file.getFileName() + ".unreadable");
+
+        for (int n = 2; keep.exists(); ++n)
+            keep = file.getSiblingFile (file.getFileName() + ".unreadable-" + juce::String (n));
+
+        const auto kept = file.moveFileTo (keep);
+        logLine ("WARNING: settings file \"" + file.getFullPathName() + "\" could not be read (" + opened.unreadable + "); defaults used, " + (kept ? "what it held kept as \"" + keep.getFileName() + "\"" : juce::String ("and it could not be put aside")));
     }
 
-    return std::make_unique<juce::PropertiesFile> (options);
+    opened.file = std::make_unique<juce::PropertiesFile> (options);
+    return opened;
 }
 
 namespace

@@ -13,12 +13,23 @@ namespace ledra
     on a timer of their own. */
 juce::PropertiesFile::Options settingsFileOptions (const juce::String& suffix);
 
-/** Opens a settings file; one whose bytes are not UTF-8 text is put aside
-    as "<name>.unreadable" and a fresh one is used. */
-std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& suffix);
+/** A settings file as opened, and why what was there could not be read
+    (empty when it could, or when there was nothing). */
+struct OpenedSettings
+{
+    std::unique_ptr<juce::PropertiesFile> file;
+    juce::String unreadable;
+};
 
-/** True when the file's bytes are text the settings reader can take. */
-bool isReadableSettingsFile (const juce::File& file);
+/** Opens a settings file. What cannot be read as settings (not text, not
+    XML, cut off, a folder, no permission) is put aside under a name of its
+    own, "<name>.unreadable" (then "-2", "-3": never one that exists, so no
+    save overwrites it), a WARNING names it, and the program starts from
+    defaults. */
+OpenedSettings openSettingsFile (const juce::String& suffix);
+
+/** Why the file cannot be read as settings; empty when it can or is absent. */
+juce::String whyUnreadableSettings (const juce::File& file);
 
 /** Writes a settings file as JUCE's PropertiesFile would, replacing it whole:
     a temporary file beside it, every byte checked and on the disk, renamed

@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
+#include "app/SettingsKeeper.h"
 #include "editor/AppEditor.h"
+#include "editor/DeviceStatus.h"
 #include "platform/SettingsFiles.h"
 
 using namespace ledra;
@@ -67,29 +69,88 @@ TEST_F (AppWindowLifecycle, BrokenSettingsFilesGiveDefaults)
     tick (5);
 }
 
-TEST_F (AppWindowLifecycle, SettingsFilesThatAreNotTextArePutAside)
+// A settings file that cannot be read is said, kept aside whole under a
+// name no save takes, and the musician is told until a choice is saved.
+TEST_F (AppWindowLifecycle, UnreadableSettingsFilesAreSaidAndKept)
 {
     const auto folder = getLogFile().getParentDirectory();
-    const char garbage[] = "<?xml version=\"1.0\"\xff\xfe\xfe<PROPERTIES><VALUE name=\"mcuPortName\" val=\"x\"/>";
-    const char* const names[] = {"Ledra Launchpad Mini MK3.settings", "Ledra Launchpad Mini MK3.mcu"};
+    const char binary[] = "<?xml version=\"1.0\"\xff\xfe\xfe<PROPERTIES><VALUE name=\"mcuPortName\" val=\"x\"/>";
 
-    for (const char* name : names)
-        folder.getChildFile (name).replaceWithData (garbage, sizeof (garbage) - 1);
-
-    startWindow();
-    EXPECT_EQ (controls().mcuPortName(), "");
-
-    for (const char* name : names)
+    struct Case
     {
-        const auto kept = folder.getChildFile (juce::String (name) + ".unreadable");
-        ASSERT_TRUE (kept.existsAsFile()) << name;
-        juce::MemoryBlock data;
-        kept.loadFileAsData (data);
-        EXPECT_EQ (data, juce::MemoryBlock (garbage, sizeof (garbage) - 1)) << "the user's file is kept as it was";
-        EXPECT_EQ (countLines ("NOTE: settings file \"" + juce::String (name) + "\" is not readable text"), 1);
-    }
+        const char* what;
+        juce::MemoryBlock bytes; // empty with folder: a folder in the file's place
+        bool folder;
+        const char* reason;
+    };
 
-    tick (3);
+    const std::vector<Case> cases = {
+        {"random bytes", juce::MemoryBlock (binary, sizeof (binary) - 1), false, "not text"},
+        {"text, not XML", juce::MemoryBlock ("mcuPortName = port 1\n", 21), false, "not settings"},
+        {"XML cut off", juce::MemoryBlock ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"mcuPortName\" val=\"po", 66), false, "not settings"},
+        {"another document", juce::MemoryBlock ("<html><body/></html>", 20), false, "not settings"},
+        {"a folder", {}, true, "it is a folder"},
+    };
+
+    for (const char* name : {"Ledra Launchpad Mini MK3.settings", "Ledra Launchpad Mini MK3.mcu"})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (name) + ": " + c.what);
+            const auto file = folder.getChildFile (name);
+            const auto keptName = juce::String (name) + ".unreadable";
+
+            // A file put aside before, by an earlier start: never replaced.
+            const auto earlier = folder.getChildFile (keptName);
+            earlier.replaceWithText ("an earlier start's file");
+
+            if (c.folder)
+            {
+                ASSERT_TRUE (file.createDirectory());
+                ASSERT_TRUE (file.getChildFile ("inside").replaceWithText ("kept"));
+            }
+            else
+                ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+            const auto warning = "WARNING: settings file \"" + file.getFullPathName() + "\" could not be read (" + c.reason;
+            const auto warningsBefore = countLines ("WARNING: settings file \"");
+            const auto thisBefore = countLines (warning);
+
+            startWindow();
+            EXPECT_EQ (controls().mcuPortName(), "");
+            EXPECT_EQ (processor().intParameter (ledra::ParameterIds::meterStyle), 1) << "the default style";
+            EXPECT_EQ (countLines (warning), thisBefore + 1);
+            EXPECT_EQ (countLines ("WARNING: settings file \""), warningsBefore + 1) << "the other file is said only when it cannot be read";
+
+            const auto kept = folder.getChildFile (keptName + "-2");
+            ASSERT_TRUE (kept.exists());
+            EXPECT_EQ (earlier.loadFileAsString(), "an earlier start's file");
+
+            if (c.folder)
+                EXPECT_EQ (kept.getChildFile ("inside").loadFileAsString(), "kept");
+            else
+            {
+                juce::MemoryBlock data;
+                kept.loadFileAsData (data);
+                EXPECT_EQ (data, c.bytes) << "what the musician had is kept as it was";
+            }
+
+            tick (ledra::SettingsKeeper::checkPeriodTicks * 2);
+            EXPECT_EQ (ledra::DeviceStatus::of (processor(), controls()).text(), "Settings could not be read; defaults used")
+                << "said while the defaults are all there is";
+
+            // A choice saved: the settings are the musician's again.
+            choosePort ("port 9");
+            EXPECT_NE (ledra::DeviceStatus::of (processor(), controls()).text(), "Settings could not be read; defaults used");
+            EXPECT_TRUE (file.existsAsFile());
+            EXPECT_TRUE (ledra::whyUnreadableSettings (file).isEmpty());
+            EXPECT_TRUE (kept.exists()) << "the save writes the settings file, not what was kept";
+
+            window.reset();
+            folder.getChildFile ("Ledra Launchpad Mini MK3.settings").deleteFile();
+            folder.getChildFile ("Ledra Launchpad Mini MK3.mcu").deleteFile();
+            kept.deleteRecursively();
+            earlier.deleteFile();
+        }
 }
 
 TEST_F (AppWindowLifecycle, NonsenseSettingValuesAreHarmless)

@@ -190,9 +190,11 @@ TEST_F (StatusLineStates, EveryStateFitsTheLine)
         {
             // Three audio states; seven port states, each with either protocol
             // and with the host speaking the other one or not.
-            for (int other = 0; other < 3 + 7 * 4; ++other)
+            for (int each = 0; each < 2 * (3 + 7 * 4); ++each)
             {
+                const int other = each % (3 + 7 * 4);
                 Status status;
+                status.logNotKept = each >= 3 + 7 * 4; // each again with the log not kept
                 status.launchpad = launchpad;
                 status.launchpadModel = launchpad == Status::Launchpad::takenOver ? model : -1;
                 status.inDawMode = other >= 3;
@@ -208,11 +210,23 @@ TEST_F (StatusLineStates, EveryStateFitsTheLine)
                     status.audio = (Status::Audio) other;
                 }
 
-                const float width = font.getStringWidthFloat (status.text());
-                EXPECT_LE (width, (float) line.getWidth()) << status.text();
+                const auto widthOf = [&font] (const juce::String& text) { return font.getStringWidthFloat (text); };
+                const auto shown = Status::textOf (status.phrasesWithin (widthOf, (float) line.getWidth()));
+                EXPECT_LE (widthOf (shown), (float) line.getWidth()) << shown;
+
+                // The Launchpad's state and the log's are said whatever the room.
+                if (status.logNotKept)
+                {
+                    EXPECT_TRUE (shown.startsWith (status.phrases().front().text)) << shown;
+                    EXPECT_TRUE (shown.endsWith ("Log not kept")) << shown;
+                }
             }
         }
     }
+
+    Status unread;
+    unread.settingsUnreadable = true;
+    EXPECT_LE (font.getStringWidthFloat (unread.text()), (float) line.getWidth()) << unread.text();
 }
 
 TEST_F (StatusLineStates, WordsAreColouredByWhatTheyMean)
@@ -274,6 +288,7 @@ public:
     void chooseDawProtocol (ledra::DawProtocol) override {}
     juce::AudioIODevice* audioDevice() const override { return manager != nullptr ? manager->getCurrentAudioDevice() : nullptr; }
     void openAudioSettings() override {}
+    bool settingsUnreadable() const override { return false; }
 
 private:
     sim::MidiWorld world;

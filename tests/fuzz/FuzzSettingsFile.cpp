@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         file.getParentDirectory().createDirectory();
         file.replaceWithData (data, size);
 
-        auto settingsFile = openSettingsFile (suffix);
+        auto settingsFile = openSettingsFile (suffix).file;
         auto& settings = *settingsFile;
         auto setup = settings.getXmlValue ("audioSetup");
         juce::ignoreUnused (settings.getBoolValue ("shouldMuteInput", true));
@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         check (portName.length() <= (int) size);
         settingsFile.reset();
         file.deleteFile();
-        file.getSiblingFile (file.getFileName() + ".unreadable").deleteFile();
+        for (const auto& kept : file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, file.getFileName() + ".unreadable*"))
+            kept.deleteRecursively();
     }
 
     for (auto* parameter : processor.getParameters())

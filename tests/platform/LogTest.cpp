@@ -335,3 +335,70 @@ TEST (Log, UnwritableFolderLeavesTheProgramRunning)
     EXPECT_FALSE (getLogFile().exists());
     folder.deleteFile();
 }
+
+// A log that cannot be written is said on stderr with its path and the
+// reason, once; the program goes on, and the next size check writes again
+// once the obstacle is gone, saying how many lines are missing.
+TEST (Log, ALogThatCannotBeWrittenIsSaidAndTriedAgain)
+{
+    struct Case
+    {
+        const char* what;
+        bool folderIsAFile; // else the log's own path is a folder
+        const char* reason; // as the system words it on Linux
+    };
+
+    for (const auto& c : {Case {"its folder a file", true, "Not a directory"}, Case {"its path a folder", false, "Is a directory"}})
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = getLogFile().getParentDirectory();
+        folder.deleteRecursively();
+
+        if (c.folderIsAFile)
+        {
+            folder.getParentDirectory().createDirectory();
+            writeText (folder, "not a folder");
+        }
+        else
+            ASSERT_TRUE (getLogFile().createDirectory());
+
+        {
+            ::testing::internal::CaptureStderr();
+            TrimmableFileLogger logger (getLogFile(), "banner", 131072);
+            juce::Logger::setCurrentLogger (&logger);
+            logLine ("goes nowhere");
+            logLine ("goes nowhere either");
+            const auto said = juce::String (::testing::internal::GetCapturedStderr());
+
+            EXPECT_FALSE (logIsKept());
+            EXPECT_EQ (said.indexOf ("cannot be written"), said.lastIndexOf ("cannot be written")) << said;
+            EXPECT_TRUE (said.contains ("\"" + getLogFile().getFullPathName() + "\" cannot be written")) << said;
+#if JUCE_LINUX
+            EXPECT_TRUE (said.contains (c.reason)) << said;
+#endif
+
+            // The obstacle gone, the next size check writes again.
+            if (c.folderIsAFile)
+                folder.deleteFile();
+            else
+                getLogFile().deleteRecursively();
+
+            ::testing::internal::CaptureStderr();
+            trimLog (524288);
+            const auto again = juce::String (::testing::internal::GetCapturedStderr());
+            EXPECT_TRUE (logIsKept());
+            EXPECT_TRUE (again.contains ("is being kept again")) << again;
+            logLine ("written");
+            juce::Logger::setCurrentLogger (nullptr);
+        }
+
+        juce::StringArray lines;
+        lines.addLines (getLogFile().loadFileAsString().trimEnd());
+        ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (lines[0].contains ("NOTE: the log is kept again; lines not written since ")) << lines[0];
+        EXPECT_TRUE (lines[0].endsWith (": 2")) << "the two lines logged meanwhile: " << lines[0];
+        EXPECT_TRUE (lines[1].endsWith ("  written")) << lines[1];
+    }
+
+    EXPECT_TRUE (logIsKept()) << "no logger installed";
+}
