@@ -44,13 +44,13 @@ origin() { # window: its top left on the screen (xdotool's position counts the f
 # Opens a chooser and takes the item after the one shown, with the keys a
 # user would use (JUCE's menus take arrows and Return). The runs start the
 # JACK clients so that item is the one wanted: "(None)" is shown first.
-take_next_item() { # window x y
+take_next_item() { # window x y [items down, 1]
   local x y
   read -r x y < <(origin "$1")
   for _ in $(seq 10); do
     xdotool mousemove $((x + $2)) $((y + $3)) click 1
     if timeout 2 xdotool search --sync --onlyvisible --pid "$program_pid" --name '^menu$' >/dev/null 2>&1; then
-      xdotool key Down
+      for _ in $(seq "${4:-1}"); do xdotool key Down; done
       xdotool key Return
       return 0
     fi
@@ -104,7 +104,7 @@ run_case() { # case
   # after "(None)" in its list.
   start_bg "$run/mic.log" jack_metro -n mic -b 60
   wait_until 20 port_exists "mic:60_bpm" || fail "$case: no audio source"
-  start_bg "$run/launchpad.log" "$tools/lp-standin" --name lp-standin --port midi_in
+  start_bg "$run/launchpad.log" "$tools/lp-standin" --name lp-standin --port midi_in --out-port midi_out
   wait_for_line "$run/launchpad.log" '^ready ' 20 >/dev/null || fail "$case: the Launchpad stand-in did not start"
 
   start_program "$run/ledra.out" "$run/home" "$ledra"
@@ -123,7 +123,7 @@ run_case() { # case
     click "$window" "${audio_settings[@]}"
     dialog=$(timeout 2 xdotool search --sync --onlyvisible --name '^Audio Settings$' 2>/dev/null | head -n1) && break
   done
-  [[ -n $dialog ]] || fail "$case: the audio settings did not open"
+  [[ -n $dialog ]] || { import -window root "$run/screen.png" 2>/dev/null || true; fail "$case: the audio settings did not open (the screen: $run/screen.png)"; }
   take_next_item "$dialog" "${input_chooser[@]}" || fail "$case: the input chooser did not open"
   wait_until 20 connected "mic:60_bpm" "Ledra:in_1" || fail "$case: the audio source was not connected"
   wmctrl -i -c "$dialog"
@@ -134,7 +134,8 @@ run_case() { # case
   click "$window" "${daw_tab[@]}"
   wait_for_line "$log" 'MODE SWITCH .* DAW' 20 >/dev/null || fail "$case: no switch to DAW mode"
   local mode_switched=$SECONDS
-  take_next_item "$window" "${port_chooser[@]}" || fail "$case: the port chooser did not open"
+  # The Launchpad's own pair comes first in the port chooser (it was made first).
+  take_next_item "$window" "${port_chooser[@]}" 2 || fail "$case: the port chooser did not open"
   wait_for_line "$log" 'MCU input opened: daw-host:mackie control' 20 >/dev/null || fail "$case: the DAW's port was not opened"
 
   # A parameter is kept within a second of its change, a device as chosen.

@@ -67,11 +67,11 @@ start_in_daw_mode() { # run-dir what server-name settings-tool program
   mkdir -p "$run/home"
   daw_pids=()
   start_jack "$server" "$run/jackd.log"
-  start_bg "$run/launchpad.log" "$tools/lp-standin" --name lp-standin --port midi_in
+  start_bg "$run/launchpad.log" "$tools/lp-standin" --name lp-standin --port midi_in --out-port midi_out
   wait_for_line "$run/launchpad.log" '^ready ' 20 >/dev/null || fail "$what: the Launchpad stand-in did not start"
   start_bg "$run/host.log" "$tools/daw-host" --profile ardour --name daw-host --tracks 2 --scenario "level:0:-6 wait:600"
   wait_for_line "$run/host.log" '^ready ' 20 >/dev/null || fail "$what: daw-host did not start"
-  HOME="$run/home" "$settings_tool" --mode daw --mcu-port "daw-host:mackie control" --launchpad "lp-standin:midi_in" \
+  HOME="$run/home" "$settings_tool" --mode daw --mcu-port "daw-host:mackie control" --launchpad "lp-standin:midi" \
     || fail "$what: cannot write the settings"
   log="$run/home/.config/Ledra Launchpad Mini MK3/Ledra Launchpad Mini MK3.log"
   start_program "$run/ledra.out" "$run/home" "$program"
