@@ -65,7 +65,7 @@ grep -q 'MIDI: JACK MIDI ports' "$ledra_log" || fail "Ledra did not use JACK MID
 # From the start of the tone: meters 6 and 12 with the clip pad, the rest dark.
 ardour_stop_at_start
 
-l=$(mark "$LAUNCHPAD_LOG") a=$(mark "$AUDIO_LOG")
+l=$(mark "$LAUNCHPAD_LOG") a=$(mark "$AUDIO_LOG") m=$(mark "$MONITOR_LOG")
 transport play
 need "$AUDIO_LOG" "$a" ' sound input=0$' 20 "no tone on the first track"
 tone=$(at "$found")
@@ -73,7 +73,22 @@ tone=$(at "$found")
 # Column 0: level 6 lights the five bottom pads; column 1: level 12 with the
 # clip pad lights all eight, the top one red.
 picture='lit=\.#\.\.\.\.\.\./\.#\.\.\.\.\.\./\.#\.\.\.\.\.\./##\.\.\.\.\.\./##\.\.\.\.\.\./##\.\.\.\.\.\./##\.\.\.\.\.\./##\.\.\.\.\.\. grid=[0-9a-f]{6},7f0000,'
-need "$LAUNCHPAD_LOG" "$l" "$picture" 20 "the Launchpad never showed the two meters"
+if ! wait_after "$LAUNCHPAD_LOG" "$l" "$picture" 20; then
+  # On a starved machine Ardour's engine loses cycles and meters less than
+  # the session holds; the Launchpad can only show what Ardour sent. A run
+  # whose Ardour never sent both levels is Ardour's failure: one more, afresh.
+  sent=$(tail -n +"$((m + 1))" "$MONITOR_LOG")
+  if grep -q ' meter strip=0 level=6$' <<<"$sent" && grep -qE ' meter strip=1 level=1[2-4]$' <<<"$sent" \
+    || [[ ${LEDRA_ARDOUR_AGAIN:-0} == 1 ]]; then
+    explain
+    fail "the Launchpad never showed the two meters"
+  fi
+  echo "Ardour never metered the two tracks at their levels (its engine lost cycles): once more, afresh" >&2
+  stop_all
+  [[ "${LEDRA_KEEP:-0}" == 1 ]] || rm -rf "$work"
+  trap - EXIT
+  exec env LEDRA_ARDOUR_AGAIN=1 "$0" "$@"
+fi
 shown=$(at "$found")
 late=$(awk -v a="$tone" -v b="$shown" 'BEGIN { printf "%.3f", b - a }')
 awk -v d="$late" 'BEGIN { exit !(d <= 5.0) }' || fail "the meters showed $late s after the tone started"
