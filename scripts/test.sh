@@ -18,7 +18,8 @@ root=$PWD
 
 scripts/setup.sh --test
 
-stage() { echo; echo "=== $* ==="; }
+# Each stage says when it starts, so a slow one shows in CI's log.
+stage() { echo; echo "=== $* === ($((SECONDS / 60)) min $((SECONDS % 60)) s in)"; }
 packages=-DLEDRA_PACKAGE_DIR=$root/dist
 
 stage "build"

@@ -300,6 +300,19 @@ ardour_stop_at_start() {
   need "$TRANSPORT_LOG" "$t" ' mmc locate 00:00:00:00$' 5 "Ardour did not locate to the start"
 }
 
+# Ardour itself, on a machine starved of CPU, can lose so many cycles that
+# it plays or meters nothing in time: that run is Ardour's failure, not the
+# surface's, and the script starts once more, afresh (once). The script keeps
+# its arguments in ardour_script_args and its folder in work.
+ardour_again() { # what went wrong
+  [[ ${LEDRA_ARDOUR_AGAIN:-0} == 1 ]] && return 1
+  echo "$1 (Ardour's engine lost cycles): once more, afresh" >&2
+  stop_all
+  [[ "${LEDRA_KEEP:-0}" == 1 ]] || rm -rf "$work"
+  trap - EXIT
+  exec env LEDRA_ARDOUR_AGAIN=1 "$0" "${ardour_script_args[@]}"
+}
+
 # Waits for the first line after a mark that matches; sets found (the line)
 # and found_at (its line number, a mark for what follows it).
 wait_after() { # file mark regex seconds

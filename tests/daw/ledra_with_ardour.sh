@@ -13,6 +13,7 @@ source "$here/lib.sh"
 source "$here/ardour.sh"
 source "$here/../scripts/program_window.sh"
 
+ardour_script_args=("$@")
 (($# == 4)) || fail "usage: $0 LEDRA SETTINGS-TOOL DAW-TOOLS-DIR PROFILE"
 ledra=$1 settings_tool=$2 tools=$3 profile=$4
 [[ -x "$ledra" && -x "$settings_tool" ]] || fail "no program or settings tool"
@@ -67,7 +68,7 @@ ardour_stop_at_start
 
 l=$(mark "$LAUNCHPAD_LOG") a=$(mark "$AUDIO_LOG") m=$(mark "$MONITOR_LOG")
 transport play
-need "$AUDIO_LOG" "$a" ' sound input=0$' 20 "no tone on the first track"
+wait_after "$AUDIO_LOG" "$a" ' sound input=0$' 20 || ardour_again "no tone on the first track" || need "$AUDIO_LOG" "$a" ' sound input=0$' 1 "no tone on the first track"
 tone=$(at "$found")
 
 # Column 0: level 6 lights the five bottom pads; column 1: level 12 with the
@@ -83,11 +84,7 @@ if ! wait_after "$LAUNCHPAD_LOG" "$l" "$picture" 20; then
     explain
     fail "the Launchpad never showed the two meters"
   fi
-  echo "Ardour never metered the two tracks at their levels (its engine lost cycles): once more, afresh" >&2
-  stop_all
-  [[ "${LEDRA_KEEP:-0}" == 1 ]] || rm -rf "$work"
-  trap - EXIT
-  exec env LEDRA_ARDOUR_AGAIN=1 "$0" "$@"
+  ardour_again "Ardour never metered the two tracks at their levels"
 fi
 shown=$(at "$found")
 late=$(awk -v a="$tone" -v b="$shown" 'BEGIN { printf "%.3f", b - a }')

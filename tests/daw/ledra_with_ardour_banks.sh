@@ -12,6 +12,7 @@ source "$here/lib.sh"
 source "$here/ardour.sh"
 source "$here/../scripts/program_window.sh"
 
+ardour_script_args=("$@")
 (($# == 3)) || fail "usage: $0 LEDRA SETTINGS-TOOL DAW-TOOLS-DIR"
 ledra=$1 settings_tool=$2 tools=$3
 [[ -x "$ledra" && -x "$settings_tool" ]] || fail "no program or settings tool"
@@ -70,7 +71,7 @@ ardour_stop_at_start
 # The first bank: -18 dBFS lights five pads of each column (Ardour's level 6).
 l=$(mark "$LAUNCHPAD_LOG") a=$(mark "$AUDIO_LOG")
 transport play
-need "$AUDIO_LOG" "$a" ' sound input=0$' 20 "no tone on the first track"
+wait_after "$AUDIO_LOG" "$a" ' sound input=0$' 20 || ardour_again "no tone on the first track" || need "$AUDIO_LOG" "$a" ' sound input=0$' 1 "no tone on the first track"
 need "$LAUNCHPAD_LOG" "$l" " $(columns_of 5) " 20 "the Launchpad never showed tracks 1-8"
 
 # BANK right: tracks 9-16 at -6 dBFS (Ardour's level 10, seven pads) within a second.
