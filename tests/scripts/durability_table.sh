@@ -58,6 +58,19 @@ take_next_item() { # window x y [items down, 1]
   return 1
 }
 
+# A menu that opened may still miss the keys on a busy machine: the choice is
+# made again until the program's log shows it (the item wanted is then still
+# the same distance from the one shown).
+choose_until_logged() { # window x y downs log regex
+  local lines
+  for _ in 1 2 3; do
+    lines=$(wc -l <"$5")
+    take_next_item "$1" "$2" "$3" "$4" || return 1
+    wait_until 15 has_after "$5" "$lines" "$6" && return 0
+  done
+  return 1
+}
+
 click() { # window x y
   local x y
   read -r x y < <(origin "$1")
@@ -113,7 +126,8 @@ run_case() { # case
   wait_for_line "$log" 'Window created' 30 "$pid" >/dev/null || fail "$case: no window line"
 
   # The Launchpad.
-  take_next_item "$window" "${launchpad_chooser[@]}" || fail "$case: the Launchpad chooser did not open"
+  choose_until_logged "$window" "${launchpad_chooser[@]}" 1 "$log" 'MIDI output changed: lp-standin' \
+    || fail "$case: the Launchpad was not chosen"
   wait_for_line "$run/launchpad.log" ' took layout .*mode=programmer' 20 >/dev/null || fail "$case: the Launchpad was not taken over"
 
   # The audio device: the source's client instead of the server's own.
@@ -135,7 +149,8 @@ run_case() { # case
   wait_for_line "$log" 'MODE SWITCH .* DAW' 20 >/dev/null || fail "$case: no switch to DAW mode"
   local mode_switched=$SECONDS
   # The Launchpad's own pair comes first in the port chooser (it was made first).
-  take_next_item "$window" "${port_chooser[@]}" 2 || fail "$case: the port chooser did not open"
+  choose_until_logged "$window" "${port_chooser[@]}" 2 "$log" 'MCU input opened: daw-host:mackie control' \
+    || fail "$case: the port was not chosen"
   wait_for_line "$log" 'MCU input opened: daw-host:mackie control' 20 >/dev/null || fail "$case: the DAW's port was not opened"
 
   # A parameter is kept within a second of its change, a device as chosen.
