@@ -271,8 +271,11 @@ else
   read -r peak middles t_dark rose <<<"$fall"
   rel() { awk -v t="$1" -v t0="$host_first" 'BEGIN { if (t == "none" || t == "never") print t; else printf "%.2f", t - t0 }'; }
   measured "burst: the host sent level ${host_level} last at +$(rel "$host_last") s, 0 at +$(rel "$host_zero") s; dark expected at +$(rel "$expected") s, seen at +$(rel "$t_dark") s; peak ${peak} pads, ${middles} counts between; column 1: $(timeline 1 "$host_first" "$t_end")"
+  # The stand-in stamps what it takes by its cycle's first frame, the host by
+  # JACK's estimate of now; a server that loses cycles lets the first fall
+  # behind the second, and the fall seem a little early.
   status=0 && awk -v p="$peak" -v m="$middles" -v d="$t_dark" -v e="$expected" -v f="$host_first" -v r="$rose" \
-    'BEGIN { exit !(p > 0 && d != "never" && d >= e - 0.1 && d <= e + 0.6 && r == "no-rise" && (e - f < 0.5 || m >= 2)) }' || status=1
+    'BEGIN { exit !(p > 0 && d != "never" && d >= e - 0.25 && d <= e + 0.6 && r == "no-rise" && (e - f < 0.5 || m >= 2)) }' || status=1
   check $status "a single peak falls to dark when the host says so or by itself at the Mackie Control's rate"
 fi
 
