@@ -86,16 +86,30 @@ if ! wait_after "$LAUNCHPAD_LOG" "$l" "$picture" 20; then
   fi
   ardour_again "Ardour never metered the two tracks at their levels"
 fi
-shown=$(at "$found")
+shown=$(at "$found") shown_at=$found_at
 late=$(awk -v a="$tone" -v b="$shown" 'BEGIN { printf "%.3f", b - a }')
 awk -v d="$late" 'BEGIN { exit !(d <= 5.0) }' || fail "the meters showed $late s after the tone started"
 echo "meters shown ${late} s after the tone started" >&2
 
 # After the tone: the picture falls, then is dark, still in programmer mode.
 need "$AUDIO_LOG" "$a" ' silence input=1 ' 30 "the tone did not end"
-s=$(mark "$LAUNCHPAD_LOG")
-# falling: the top row dark again (no clip pad), some pads still lit
-need "$LAUNCHPAD_LOG" "$s" ' lit=\.\.\.\.\.\.\.\./[^ ]*#' 20 "the picture did not fall"
+# falling: after the two meters, fewer pads lit below the top row than they
+# lit (12), but some; the clip pad may stay until Ardour clears it. Looked
+# for from the meters on: on a busy machine the watch says the tone ended
+# when the picture may have fallen already.
+fell=
+for _ in $(seq 200); do
+  fell=$(tail -n "+$((shown_at + 1))" "$LAUNCHPAD_LOG" | awk '
+    match($0, / lit=[^ ]+/) {
+      n = split(substr($0, RSTART + 5, RLENGTH - 5), rows, "/"); c = 0
+      for (r = 2; r <= n; ++r) c += gsub(/#/, "", rows[r])
+      if (c > 0 && c < 12) { print NR; exit }
+    }')
+  [[ -n $fell ]] && break
+  sleep 0.1
+done
+[[ -n $fell ]] || { explain; fail "the picture did not fall"; }
+found_at=$((shown_at + fell))
 need "$LAUNCHPAD_LOG" "$found_at" ' mode=programmer .*lit=(\.\.\.\.\.\.\.\./){7}\.\.\.\.\.\.\.\. ' 30 "the picture did not go dark"
 
 # Closed as a user closes it: the Launchpad back in Live mode, dark.
