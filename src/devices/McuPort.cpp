@@ -284,27 +284,34 @@ void McuPort::answerQuestions()
 
         for (int n = requestsWaiting[k].exchange (0); n > 0; --n)
         {
-            try
-            {
-                if (output == nullptr)
-                    throw std::runtime_error ("no output");
-
-                output->sendMessageNow (juce::MidiMessage (q.answer, (int) q.answerSize));
-
-                // One line per kind and open; the rest are counted for the close.
-                if (++answeredSinceOpen[k] == 1)
-                    logLine (q.answeredLine);
-            }
-            catch (...)
-            {
-                // Said once per open; a host asks again when it reconnects.
-                if (! answerFailureLogged)
-                    logLine ("WARNING: MCU handshake not answered: the port " + openName + " has no output to answer on");
-
-                answerFailureLogged = true;
+            if (! sendAnswer (juce::MidiMessage (q.answer, (int) q.answerSize), "MCU handshake"))
                 break;
-            }
+
+            // One line per kind and open; the rest are counted for the close.
+            if (++answeredSinceOpen[k] == 1)
+                logLine (q.answeredLine);
         }
+    }
+}
+
+bool McuPort::sendAnswer (const juce::MidiMessage& answer, const char* what)
+{
+    try
+    {
+        if (output == nullptr)
+            throw std::runtime_error ("no output");
+
+        output->sendMessageNow (answer);
+        return true;
+    }
+    catch (...)
+    {
+        // Said once per open; a host asks again when it reconnects.
+        if (! answerFailureLogged)
+            logLine ("WARNING: " + juce::String (what) + " not answered: the port " + openName + " has no output to answer on");
+
+        answerFailureLogged = true;
+        return false;
     }
 }
 
@@ -312,29 +319,18 @@ void McuPort::answerPings()
 {
     for (int n = pingsWaiting.exchange (0); n > 0; --n)
     {
-        try
-        {
-            if (output == nullptr)
-                throw std::runtime_error ("no output");
+        // Nothing but this goes to a HUI host, besides the buttons.
+        const std::uint8_t alive[] = {0x90, 0x00, 0x7F};
 
-            // Nothing but this goes to a HUI host, besides the buttons.
-            const std::uint8_t alive[] = {0x90, 0x00, 0x7F};
-            output->sendMessageNow (juce::MidiMessage (alive, 3));
-            ++pingsAnswered;
-
-            if (! hostPinging)
-            {
-                hostPinging = true;
-                logLine ("HUI host pinging on " + openName + ": answered");
-            }
-        }
-        catch (...)
-        {
-            if (! answerFailureLogged)
-                logLine ("WARNING: HUI keep-alive not answered: the port " + openName + " has no output to answer on");
-
-            answerFailureLogged = true;
+        if (! sendAnswer (juce::MidiMessage (alive, 3), "HUI keep-alive"))
             break;
+
+        ++pingsAnswered;
+
+        if (! hostPinging)
+        {
+            hostPinging = true;
+            logLine ("HUI host pinging on " + openName + ": answered");
         }
     }
 

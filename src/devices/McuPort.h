@@ -96,6 +96,9 @@ public:
 private:
     void logAnswerCounts();
     void answerPings();
+
+    /** Sends one answer to the host; false when it cannot (said once per open). */
+    bool sendAnswer (const juce::MidiMessage& answer, const char* what);
     void takeMackieMessage (const juce::uint8* data, int size, double now);
     void takeHuiMessage (const juce::uint8* data, int size, double now);
 

@@ -252,12 +252,8 @@ void DeviceEngine::inquiryAnswered (const std::uint8_t* data, int size)
             knownModel = reply.modelIndex;
             meter.setLaunchpadModel (knownModel);
             takeoverModelName = model.name;
-            launchpadOutput.takeOver (model, model.name);
             takeoverCheck.stop();
-            askMode();
-            meter.requestFullFrame();
-            daw.launchpadTakenOver();
-            buttonLights.invalidate();
+            takeOverAgain (model);
             return;
         }
         case InquiryReply::Kind::bootloader:
@@ -322,9 +318,14 @@ void DeviceEngine::checkTakeover()
     if (takeoverCheck.resendCount() == 1)
         logLine ("Launchpad did not confirm programmer mode within a second: takeover sent again");
 
-    // The whole takeover again: the switch, the blanking, then the picture.
     buttons.releaseHeld();
-    launchpadOutput.takeOver (launchpadOutput.model(), takeoverModelName);
+    takeOverAgain (launchpadOutput.model());
+}
+
+void DeviceEngine::takeOverAgain (const LaunchpadModel& model)
+{
+    // The whole takeover again: the switch, the blanking, then the picture.
+    launchpadOutput.takeOver (model, takeoverModelName);
     askMode();
     meter.requestFullFrame();
     daw.launchpadTakenOver();

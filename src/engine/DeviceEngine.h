@@ -101,6 +101,7 @@ private:
     void askMode();
     void modeReported (ModeReport report);
     void checkTakeover();
+    void takeOverAgain (const LaunchpadModel& model);
     void sendButtonLights();
     bool acceptsPresses() const;
 
