@@ -64,6 +64,10 @@ void LaunchpadMeterApp::shutdown()
 {
     // Every step below may wait on another process; together they are bounded.
     startQuitWatchdog();
+
+    if (midi.devices != nullptr)
+        midi.devices->quitting();
+
     quitStep ("closing the window (the Launchpad, the settings)");
     mainWindow.reset();
     quitStep ("closing the MIDI devices");
@@ -78,6 +82,9 @@ void LaunchpadMeterApp::systemRequestedQuit()
 {
     startQuitWatchdog();
     quitStep ("giving the Launchpad back");
+
+    if (midi.devices != nullptr)
+        midi.devices->quitting();
 
     if (mainWindow != nullptr)
         mainWindow->releaseLaunchpad();

@@ -123,9 +123,10 @@ void DeviceEngine::release()
         return;
 
     released = true;
+    // The Launchpad first: nothing closed after it can keep it from its Live mode.
+    launchpadOutput.release();
     buttons.releaseHeld();
     daw.close();
-    launchpadOutput.release();
     closeLaunchpadInput();
 }
 

@@ -117,7 +117,7 @@ bool JackClient::connect (const juce::String& source, const juce::String& destin
 
 void JackClient::disconnect (jack_port_t* port)
 {
-    if (client == nullptr || port == nullptr)
+    if (client == nullptr || port == nullptr || quitting)
         return;
 
     auto* disconnecting = client;

@@ -49,8 +49,13 @@ public:
     /** Connects two ports by name; false when it failed or the server did not answer. */
     bool connect (const juce::String& source, const juce::String& destination);
 
-    /** Removes the connections of one of this client's ports. */
+    /** Removes the connections of one of this client's ports; nothing once
+        the program quits. */
     void disconnect (jack_port_t* port);
+
+    /** The program is quitting: the client's close removes every connection,
+        so no disconnection waits on a busy server before it. */
+    void leaveConnectionsToClose() noexcept { quitting = true; }
 
     /** The name the server gave this client. */
     const juce::String& ownName() const noexcept { return name; }
@@ -69,6 +74,7 @@ private:
     JackServerCalls calls;
     bool closedWithinDeadline = true;
     bool saidNotAnswering = false;
+    bool quitting = false;
     juce::String name;
     jack_client_t* client = nullptr;
     std::atomic<bool>* serverGone = nullptr;                     // this connection's flag

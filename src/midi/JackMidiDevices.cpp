@@ -260,6 +260,11 @@ JackMidiDevices::~JackMidiDevices()
         impl.release();
 }
 
+void JackMidiDevices::quitting()
+{
+    impl->client.leaveConnectionsToClose();
+}
+
 void JackMidiDevices::attachDeviceManager (juce::AudioDeviceManager*, const juce::XmlElement* restoredSetup)
 {
     // Restored as the device manager restores its own: the stored identifier

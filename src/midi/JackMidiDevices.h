@@ -43,6 +43,8 @@ public:
     MidiOutputPort* getDefaultOutput() override;
     void setDefaultOutput (const juce::String& identifier) override;
 
+    void quitting() override;
+
     void addChangeListener (juce::ChangeListener* listener) override;
     void removeChangeListener (juce::ChangeListener* listener) override;
 

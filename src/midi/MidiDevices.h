@@ -71,6 +71,11 @@ public:
         hear about a change synchronously, as with the device manager. */
     virtual void setDefaultOutput (const juce::String& identifier) = 0;
 
+    /** The program is quitting: ports closed from now on need not wait for
+        their connections to go, as the process's end takes them all. The
+        messages already sent (the Launchpad given back) still go out. */
+    virtual void quitting() {}
+
     /** Change messages of the device manager (default output and audio setup). */
     virtual void addChangeListener (juce::ChangeListener* listener) = 0;
     virtual void removeChangeListener (juce::ChangeListener* listener) = 0;

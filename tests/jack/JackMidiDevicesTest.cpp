@@ -528,6 +528,28 @@ TEST_F (JackMidi, AServerThatDoesNotAnswerHoldsUpNeitherAClosingPortNorTheQuit)
     EXPECT_GE (countLines ("JACK server not answering: "), 1);
 }
 
+// At quit the process's end removes every connection: a busy server must
+// not hold up the ports closed after the Launchpad was given back.
+TEST_F (JackMidi, PortsClosedAtQuitWaitForNoDisconnection)
+{
+    Receiver receiver;
+    auto input = devices->openInput (identifierOf (devices->getAvailableInputs(), "daw:mackie control"), &receiver);
+    auto output = devices->openOutput (identifierOf (devices->getAvailableOutputs(), "daw:mackie control"));
+    ASSERT_NE (input, nullptr);
+    ASSERT_NE (output, nullptr);
+    devices->setDefaultOutput (identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in"));
+    ASSERT_NE (devices->getDefaultOutput(), nullptr);
+
+    devices->quitting();
+    server.pause();
+    input.reset();
+    output.reset();
+    devices->setDefaultOutput ({});
+    server.resume();
+
+    EXPECT_EQ (countLines ("JACK server not answering: a disconnection"), 0);
+}
+
 TEST_F (JackMidi, RestoredSetupSelectsTheStoredPortByIdentifierElseByName)
 {
     const auto listed = identifierOf (devices->getAvailableOutputs(), "launchpad:midi_in");
