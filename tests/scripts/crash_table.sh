@@ -93,11 +93,14 @@ run_case() { # case
       patch "$pid" "$on_message_thread" "0x48,0x83,0xec,0x08,$(call_rax "$(address_of "$pid" abort)")"
       expect_signal=SIGABRT expect_first="libc.so.6: abort" expect_status=134 ;;
     double-free) # a block freed twice; glibc stops in free() holding the heap's lock
-      local block free
-      block=$(number_from "$pid" "((void *(*)(unsigned long)) malloc) (4096)")
+      # The code itself takes the block (rbx keeps it: the process ends in
+      # the second free), so gdb calls nothing in the process: a call made
+      # from gdb runs every thread meanwhile and can be cut short.
+      local malloc free
+      malloc=$(address_of "$pid" malloc)
       free=$(address_of "$pid" free)
       patch "$pid" "$on_message_thread" \
-        "0x48,0x83,0xec,0x08,$(rdi_is "$block"),$(call_rax "$free"),$(rdi_is "$block"),$(call_rax "$free")"
+        "0x48,0x83,0xec,0x08,$(rdi_is 4096),$(call_rax "$malloc"),0x48,0x89,0xc3,0x48,0x89,0xdf,$(call_rax "$free"),0x48,0x89,0xdf,$(call_rax "$free")"
       expect_signal=SIGABRT expect_first="libc.so.6: abort" expect_status=134 ;;
     delivery-thread) # a write through a null pointer where the DAW's messages arrive
       patch "$pid" "$on_delivery_thread" "$null_write"
