@@ -1,4 +1,5 @@
 #include "processor/AppProcessor.h"
+#include "processor/ParameterIds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,24 +15,26 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int blocksPerSecond = 94; // one second of 512-sample blocks
 
-/** One second of stereo music-like input: a tone under a beat-like envelope,
-    so the picture keeps changing and frames are drawn. */
-std::vector<juce::AudioBuffer<float>> makeSecond()
+/** One second of music-like input: a tone under a beat-like envelope, each
+    channel at its own level, so the picture keeps changing and frames are
+    drawn. */
+std::vector<juce::AudioBuffer<float>> makeSecond (int channels)
 {
     std::vector<juce::AudioBuffer<float>> blocks;
     int n = 0;
 
     for (int b = 0; b < blocksPerSecond; ++b)
     {
-        juce::AudioBuffer<float> block (2, blockSize);
+        juce::AudioBuffer<float> block (channels, blockSize);
 
         for (int i = 0; i < blockSize; ++i, ++n)
         {
             const double t = n / rate;
             const double beat = std::exp (-8.0 * std::fmod (t, 0.25));
             const double tone = std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t);
-            block.setSample (0, i, (float) (0.9 * beat * tone));
-            block.setSample (1, i, (float) (0.5 * beat * tone));
+
+            for (int c = 0; c < channels; ++c)
+                block.setSample (c, i, (float) ((0.9 - 0.1 * c) * beat * tone));
         }
 
         blocks.push_back (std::move (block));
@@ -68,20 +71,28 @@ float ssePeak (const float* data, int n) noexcept
 }
 } // namespace
 
-// processBlock with the default parameters (Center style, frames drawn and
-// encoded) against the SSE peak scan of the same stereo blocks, both timed in
-// this run over one second of music-like blocks whose level changes with
-// every block. "ratio" is processing time over scanning time (target: at most 3).
+// processBlock (frames drawn and encoded) against the SSE peak scan of the
+// same blocks, both timed in this run over one second of music-like blocks
+// whose level changes with every block: two inputs in the default Center
+// style, and eight in "Channels" with the peaks held. "ratio" is processing
+// time over scanning time (target: at most 3).
 static void BM_ProcessBlockVsSsePeakScan (benchmark::State& state)
 {
-    const auto source = makeSecond();
+    const int channels = (int) state.range (0);
+    const auto source = makeSecond (channels);
     ledra::AppProcessor processor;
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.setPlayConfigDetails (channels, 2, rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
+
+    if (channels > 2)
+    {
+        processor.setIntParameter (ParameterIds::meterStyle, channelsStyle);
+        processor.setIntParameter (ParameterIds::peakHold, 1);
+    }
 
     // processBlock clears what it is given: each pass gets fresh copies,
     // made outside the timed stretch.
-    std::vector<juce::AudioBuffer<float>> work (source.size(), juce::AudioBuffer<float> (2, blockSize));
+    std::vector<juce::AudioBuffer<float>> work (source.size(), juce::AudioBuffer<float> (channels, blockSize));
     juce::MidiBuffer midi;
     std::vector<ledra::PendingMidiMessage> scratch;
     scratch.reserve (ledra::MeterSource::outboxBound);
@@ -111,7 +122,8 @@ static void BM_ProcessBlockVsSsePeakScan (benchmark::State& state)
         auto t1 = Clock::now();
 
         for (const auto& block : source)
-            sink += std::max (ssePeak (block.getReadPointer (0), blockSize), ssePeak (block.getReadPointer (1), blockSize));
+            for (int c = 0; c < channels; ++c)
+                sink += ssePeak (block.getReadPointer (c), blockSize);
 
         auto t2 = Clock::now();
         processing += t1 - t0;
@@ -126,4 +138,4 @@ static void BM_ProcessBlockVsSsePeakScan (benchmark::State& state)
     state.counters["ratio"] = ns (processing) / ns (scanning);
     state.counters["frames_per_second"] = (double) frames / (double) state.iterations();
 }
-BENCHMARK (BM_ProcessBlockVsSsePeakScan)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (BM_ProcessBlockVsSsePeakScan)->Arg (2)->Arg (8)->ArgName ("inputs")->Unit (benchmark::kMillisecond)->MinTime (2.0);

@@ -4,7 +4,7 @@
 // start and the end, the log size (never above its cap) and the number of
 // messages the simulated Launchpad could not parse (must be 0).
 //
-//   ledra_soak [--seconds N] [--switch-every N] [--daw-only] [--meter-rate N]
+//   ledra_soak [--seconds N] [--switch-every N] [--daw-only] [--meter-rate N] [--peak-hold]
 //
 // With --daw-only it stays in MCU mode the whole time (used to measure the
 // program's CPU use under DAW traffic).
@@ -39,6 +39,7 @@ struct Options
     int switchEvery = 30;
     int meterRate = 250; // meter messages a second for each strip
     bool dawOnly = false;
+    bool peakHold = false;
 };
 
 Options parse (int argc, char** argv)
@@ -55,6 +56,8 @@ Options parse (int argc, char** argv)
             options.switchEvery = juce::String (argv[++i]).getIntValue();
         else if (arg == "--daw-only")
             options.dawOnly = true;
+        else if (arg == "--peak-hold")
+            options.peakHold = true;
         else if (arg == "--meter-rate" && i + 1 < argc)
             options.meterRate = std::max (1, juce::String (argv[++i]).getIntValue());
     }
@@ -75,6 +78,9 @@ int main (int argc, char** argv)
 
     if (options.dawOnly)
         bench.setParameter (ledra::ParameterIds::mode, 1.0f);
+
+    if (options.peakHold)
+        bench.setParameter (ledra::ParameterIds::peakHold, 1.0f);
 
     std::atomic<bool> running {true};
     std::atomic<long> dawMessages {0}, audioBlocks {0};

@@ -1,5 +1,6 @@
 #include "app/DeviceChoices.h"
 
+#include "grid/MeterColumn.h"
 #include "platform/SettingsFiles.h"
 #include "ui/SettingsPanel.h"
 
@@ -66,7 +67,7 @@ juce::AudioIODevice* DeviceChoices::audioDevice() const
 
 void DeviceChoices::openAudioSettings()
 {
-    SettingsPanel::showDialog (deviceManager);
+    SettingsPanel::showDialog (deviceManager, maxInputs);
 }
 
 } // namespace ledra

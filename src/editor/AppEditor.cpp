@@ -29,7 +29,7 @@ namespace
     constexpr int controlHeight = 28;
     constexpr int sectionGap = 8;       // between sections, and the least room above the boost knob
     constexpr int styleSectionGap = 14; // the style stands a little further from the Launchpad
-    constexpr int monoWidth = 100;
+    constexpr int switchWidth = 76;     // the mono and hold switches, side by side
     constexpr int monoHeight = 40;
 
     constexpr float labelFontHeight = 12.0f;
@@ -111,6 +111,13 @@ AppEditor::AppEditor (AppProcessor& processorToEdit, DeviceControls& devicesShow
     if (auto* parameter = appProcessor.parameterState().getParameter (ParameterIds::monoSum))
         monoAttachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, monoButton);
 
+    holdButton.setButtonText ("Peak Hold");
+    holdButton.setClickingTogglesState (true);
+    addAndMakeVisible (holdButton);
+
+    if (auto* parameter = appProcessor.parameterState().getParameter (ParameterIds::peakHold))
+        holdAttachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, holdButton);
+
     addAndMakeVisible (statusLine);
 
     updateTabs();
@@ -175,6 +182,10 @@ void AppEditor::resized()
         column.removeFromTop (sectionGap);
         pair (protocolLabel, protocolSelector);
         column.removeFromTop (sectionGap);
+
+        // The DAW meters hold their peaks too.
+        holdButton.setBounds (column.getX() + (column.getWidth() - switchWidth) / 2, column.getY(), switchWidth, monoHeight);
+        column.removeFromTop (std::min (monoHeight, column.getHeight()));
         warningsArea = column;
         warnings.setArea (warningsArea, lookAndFeel);
         moreHelpArea = warnings.linkArea();
@@ -201,7 +212,9 @@ void AppEditor::resized()
     boostKnob.setBounds (column.getX() + column.getWidth() / 2 - knobWidth / 2, column.getY(), knobWidth, knobHeight);
     column.removeFromTop (std::min (knobHeight, column.getHeight()));
 
-    monoButton.setBounds (column.getX() + (column.getWidth() - monoWidth) / 2, column.getY(), monoWidth, monoHeight);
+    const int switchesX = column.getX() + (column.getWidth() - 2 * switchWidth) / 2;
+    monoButton.setBounds (switchesX, column.getY(), switchWidth, monoHeight);
+    holdButton.setBounds (switchesX + switchWidth, column.getY(), switchWidth, monoHeight);
     column.removeFromTop (std::min (monoHeight, column.getHeight()));
 
     audioSettingsButton.setBounds (column.removeFromBottom (controlHeight));

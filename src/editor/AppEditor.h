@@ -8,7 +8,7 @@
 #include "ui/Knob.h"
 #include "ui/LookAndFeel_Quillon.h"
 #include "ui/ModeTab.h"
-#include "ui/MonoButton.h"
+#include "ui/SwitchButton.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -79,10 +79,12 @@ private:
     Knob boostKnob {lookAndFeel, 96.0f, {}, "dB"};
     juce::Label styleLabel;
     juce::Label boostLabel;
-    MonoButton monoButton {lookAndFeel};
+    SwitchButton monoButton {lookAndFeel, "MONO"};
+    SwitchButton holdButton {lookAndFeel, "HOLD"};
     std::unique_ptr<juce::ComboBoxParameterAttachment> styleAttachment;
     std::unique_ptr<juce::SliderParameterAttachment> boostAttachment;
     std::unique_ptr<juce::ButtonParameterAttachment> monoAttachment;
+    std::unique_ptr<juce::ButtonParameterAttachment> holdAttachment;
     juce::ComboBox portSelector;
     juce::Label portLabel;
     juce::ComboBox protocolSelector;

@@ -95,14 +95,19 @@ DeviceStatus DeviceStatus::of (const AppProcessor& processor, const DeviceContro
         status.otherProtocol = devices.mcuPort().isOpen() && devices.mcuPort().hostSpeaksTheOtherProtocol();
     }
     else
+    {
         status.audio = audioOf (processor, devices);
+
+        if (auto* device = devices.audioDevice(); device != nullptr && device->isPlaying())
+            status.inputs = device->getActiveInputChannels().countNumberOfSetBits();
+    }
 
     return status;
 }
 
 bool DeviceStatus::operator== (const DeviceStatus& other) const noexcept
 {
-    return inDawMode == other.inDawMode && launchpad == other.launchpad && launchpadModel == other.launchpadModel && audio == other.audio && port == other.port && hui == other.hui && otherProtocol == other.otherProtocol && settingsUnreadable == other.settingsUnreadable && logNotKept == other.logNotKept;
+    return inDawMode == other.inDawMode && launchpad == other.launchpad && launchpadModel == other.launchpadModel && audio == other.audio && inputs == other.inputs && port == other.port && hui == other.hui && otherProtocol == other.otherProtocol && settingsUnreadable == other.settingsUnreadable && logNotKept == other.logNotKept;
 }
 
 std::vector<DeviceStatus::Phrase> DeviceStatus::phrases() const
@@ -147,16 +152,24 @@ std::vector<DeviceStatus::Phrase> DeviceStatus::devicePhrases() const
 
     if (! inDawMode)
     {
+        // How many inputs the meter shows, and of how many, where more arrive.
+        juce::String count;
+
+        if (inputs > maxInputs)
+            count << ", " << maxInputs << " of " << inputs << " inputs";
+        else if (inputs > 0)
+            count << ", " << inputs << (inputs == 1 ? " input" : " inputs");
+
         switch (audio)
         {
             case Audio::noInput:
                 result.push_back ({"No audio input", Tone::attention});
                 break;
             case Audio::silent:
-                result.push_back ({"Audio input silent", Tone::idle});
+                result.push_back ({"Audio input silent" + count, Tone::idle});
                 break;
             case Audio::arriving:
-                result.push_back ({"Audio arriving", Tone::good});
+                result.push_back ({"Audio arriving" + count, Tone::good});
                 break;
         }
 

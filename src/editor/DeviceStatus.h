@@ -51,6 +51,7 @@ struct DeviceStatus
     Launchpad launchpad = Launchpad::none;
     int launchpadModel = -1;         // the model taken over, when known
     Audio audio = Audio::noInput;    // Audio mode only
+    int inputs = 0;                  // the running device's active inputs (Audio mode)
     Port port = Port::none;          // DAW mode only
     bool hui = false;                // the open port speaks HUI
     bool otherProtocol = false;      // the host speaks the protocol not chosen

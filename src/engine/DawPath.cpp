@@ -43,12 +43,20 @@ void DawPath::stop (LaunchpadOutput& launchpad)
 void DawPath::render (LaunchpadOutput& launchpad)
 {
     const int orientation = meter.intParameter (ParameterIds::orientation);
-    state.renderFrame (frame, orientation, clock());
+    const bool hold = meter.intParameter (ParameterIds::peakHold) != 0;
+
+    if (hold != holding)
+    {
+        holding = hold;
+        peakHold.reset();
+    }
+
+    state.renderFrame (frame, orientation, clock(), hold ? &peakHold : nullptr);
 
     // The window's preview shows the strips upright, whatever the orientation.
     for (int strip = 0; strip < McuMeterState::strips; ++strip)
     {
-        const auto column = state.stripColumn (strip);
+        const auto& column = state.drawnColumns()[(size_t) strip];
 
         for (int k = 0; k < gridSize; ++k)
             upright[(size_t) (k * gridSize + strip)] = column[(size_t) k];

@@ -73,6 +73,8 @@ private:
     std::function<DawProtocol()> protocolChosen;
     Clock clock;
     McuMeterState state;
+    PeakHold peakHold;
+    bool holding = false;
     LedFrame frame;
     McuPort mcuPort;
     std::array<PadCode, gridCells> upright {};

@@ -381,6 +381,7 @@ void DeviceEngine::keepHouse()
         return;
 
     rateTicks = 0;
+    sayAudioInput();
     const int inbound = daw.port().inboundCount.exchange (0);
     const auto traffic = launchpadOutput.takeTraffic();
 
@@ -396,6 +397,27 @@ void DeviceEngine::keepHouse()
     {
         logCheckTicks = 0;
         trimLog (logSizeCap);
+    }
+}
+
+void DeviceEngine::sayAudioInput()
+{
+    const auto report = meter.inputReport();
+
+    if (report.channels != saidInputChannels)
+    {
+        saidInputChannels = report.channels;
+
+        if (report.channels > maxInputs)
+            logLine ("Audio inputs: " + juce::String (report.channels) + ", the first " + juce::String (maxInputs) + " metered");
+        else
+            logLine ("Audio inputs: " + (report.channels > 0 ? juce::String (report.channels) : juce::String ("none")));
+    }
+
+    if (report.nonFiniteBlocks > 0 && ! saidNonFinite)
+    {
+        saidNonFinite = true;
+        logLine ("WARNING: audio input: samples that are not numbers (NaN or infinity) read as silence");
     }
 }
 

@@ -90,6 +90,7 @@ public:
 private:
     void takeOverLaunchpad();
     void keepHouse();
+    void sayAudioInput();
     void followMode();
     void renderAudio();
     void devicesChecked (bool afterSleep);
@@ -127,6 +128,8 @@ private:
     double inquirySentMs = 0.0;
     int rateTicks = 0;
     int logCheckTicks = 0;
+    int saidInputChannels = 0;
+    bool saidNonFinite = false;
     bool released = false;
     bool dawModeActive = false;
 

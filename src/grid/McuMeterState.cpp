@@ -108,6 +108,19 @@ namespace
     }
 } // namespace
 
+int McuMeterState::stripLitRows (int strip) const noexcept
+{
+    if (strip < 0 || strip >= strips || armed[(size_t) strip].load (std::memory_order_relaxed))
+        return 0;
+
+    const double x = displayLevel[(size_t) strip];
+
+    if (! (x >= 0.5))
+        return 0;
+
+    return gridSize - topLitIndex[(size_t) std::min (maxLevel, (int) (x + 0.5))];
+}
+
 MeterColumn McuMeterState::stripColumn (int strip) const noexcept
 {
     MeterColumn column {};
@@ -146,7 +159,7 @@ void McuMeterState::renderFrame (LedFrame& frame, int orientation) noexcept
     renderFrame (frame, orientation, juce::Time::getMillisecondCounterHiRes());
 }
 
-void McuMeterState::renderFrame (LedFrame& frame, int orientation, double nowMs) noexcept
+void McuMeterState::renderFrame (LedFrame& frame, int orientation, double nowMs, PeakHold* hold) noexcept
 {
     const double last = lastMessageMs.load (std::memory_order_relaxed);
 
@@ -156,9 +169,17 @@ void McuMeterState::renderFrame (LedFrame& frame, int orientation, double nowMs)
     {
         frame.clear();
 
+        if (hold != nullptr)
+            hold->reset();
+
+        // The window's preview keeps the levels last shown.
         for (int s = 0; s < strips; ++s)
+        {
+            drawn[(size_t) s] = stripColumn (s);
+
             if (armed[(size_t) s].load (std::memory_order_relaxed))
-                placeColumn (frame.pads.data(), stripColumn (s).data(), s, orientation);
+                placeColumn (frame.pads.data(), drawn[(size_t) s].data(), s, orientation);
+        }
 
         return;
     }
@@ -181,7 +202,16 @@ void McuMeterState::renderFrame (LedFrame& frame, int orientation, double nowMs)
 
     for (int s = 0; s < strips; ++s)
     {
-        const auto column = stripColumn (s);
+        auto& column = drawn[(size_t) s];
+        column = stripColumn (s);
+
+        // An armed strip shows its arm alone.
+        if (hold != nullptr && ! armed[(size_t) s].load (std::memory_order_relaxed))
+        {
+            hold->follow (s, stripLitRows (s), nowMs);
+            hold->apply (s, column);
+        }
+
         placeColumn (frame.pads.data(), column.data(), s, orientation);
     }
 }
@@ -198,6 +228,7 @@ void McuMeterState::forget() noexcept
 
     lastMessageMs.store (0.0, std::memory_order_relaxed);
     lastRenderMs = 0.0;
+    drawn = {};
 }
 
 } // namespace ledra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grid/MeterColumn.h"
+#include "grid/PeakHold.h"
 
 #include <array>
 #include <atomic>
@@ -45,6 +46,7 @@ struct McuMeterState
     // Written by the message thread.
     std::array<double, strips> displayLevel {};
     double lastRenderMs = 0.0;
+    ChannelColumns drawn {};
 
     /** Decodes one inbound message: meters and record-arm notes on the
         surface's MIDI channel (1); everything else is ignored. Only the bytes
@@ -61,11 +63,20 @@ struct McuMeterState
     /** The DAW meter column of a strip. */
     MeterColumn stripColumn (int strip) const noexcept;
 
-    /** Updates the displayed levels and draws all strips. When no meter data
-        arrived in the last 3000 ms the meters are blank and the displayed
-        levels stay as they were; armed strips still show their pad. */
+    /** Pads of a strip's meter lit from the bottom (0 while it is armed). */
+    int stripLitRows (int strip) const noexcept;
+
+    /** Updates the displayed levels and draws all strips, with their held
+        peaks when a hold is given. When no meter data arrived in the last
+        3000 ms the meters are blank (nothing held) and the displayed levels
+        stay as they were (drawnColumns keeps them, for the window);
+        armed strips still show their pad. */
     void renderFrame (LedFrame& frame, int orientation) noexcept;
-    void renderFrame (LedFrame& frame, int orientation, double nowMs) noexcept;
+    void renderFrame (LedFrame& frame, int orientation, double nowMs, PeakHold* hold = nullptr) noexcept;
+
+    /** The strips' columns as last drawn, strip 0 first: the picture the
+        window shows. */
+    const ChannelColumns& drawnColumns() const noexcept { return drawn; }
 
     /** Forgets everything received and displayed, for a port closed or
         opened anew. Only while no MIDI thread delivers. */

@@ -10,8 +10,12 @@ namespace ledra
 /** Eight pad codes of one meter, index 0 the top (loudest), 7 the bottom. */
 using MeterColumn = std::array<PadCode, gridSize>;
 
-/** The live columns of both channels, 0 the left. */
-using ChannelColumns = std::array<MeterColumn, 2>;
+/** Inputs the audio meter shows at most: one column each. */
+constexpr int maxInputs = gridSize;
+
+/** The live columns of the inputs, 0 the first; the two-channel styles use
+    the first two. */
+using ChannelColumns = std::array<MeterColumn, maxInputs>;
 
 /** Row colours of both meter kinds: red at the top down to green. */
 constexpr MeterColumn meterRowColours {0x1F, 0x2F, 0x3F, 0x4F, 0x5F, 0x6F, 0x7F, 0x7F};

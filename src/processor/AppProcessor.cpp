@@ -61,7 +61,7 @@ namespace
 
 AppProcessor::AppProcessor()
     : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Input", juce::AudioChannelSet::discreteChannels (maxInputs), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "Parameters", createParameterLayout())
 {
@@ -77,6 +77,7 @@ AppProcessor::AppProcessor()
     orientationValue = parameters.getRawParameterValue (ParameterIds::orientation);
     boostValue = parameters.getRawParameterValue (ParameterIds::boostDb);
     sensitivityValue = parameters.getRawParameterValue (ParameterIds::sensitivity);
+    peakHoldValue = parameters.getRawParameterValue (ParameterIds::peakHold);
 
     // Reserved up front so the audio thread never grows them: the window swaps
     // the outbox with a vector of the same capacity.
@@ -103,6 +104,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout AppProcessor::createParamete
         pid (ParameterIds::boostDb), "Boost (dB)", juce::NormalisableRange<float> (0.0f, 48.0f, 0.5f, 1.0f), 0.0f));
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         pid (ParameterIds::sensitivity), "Bounce", juce::NormalisableRange<float> (80.0f, 175.0f, 1.0f, 1.0f), 100.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (pid (ParameterIds::peakHold), "Peak Hold", false));
 
     return layout;
 }
@@ -131,14 +133,11 @@ void AppProcessor::setIntParameter (const char* id, int value)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
 }
 
-bool AppProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+bool AppProcessor::isBusesLayoutSupported (const BusesLayout&) const
 {
-    const auto input = layouts.getMainInputChannelSet();
-
-    if (input != juce::AudioChannelSet::mono() && input != juce::AudioChannelSet::stereo())
-        return false;
-
-    return layouts.getMainOutputChannelSet() == input;
+    // The device's own channels are taken as they are: any number of inputs
+    // (the first eight metered, none at all said), any output (kept silent).
+    return true;
 }
 
 void AppProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -236,7 +235,9 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     refreshParameters();
 
     const int numSamples = buffer.getNumSamples();
-    const int channelCount = std::min (buffer.getNumChannels(), 2);
+    const int arriving = std::min (buffer.getNumChannels(), getTotalNumInputChannels());
+    const int channelCount = std::min (arriving, maxInputs);
+    followInputCount (arriving);
 
     if (cachedBoostDb > 0.0f)
     {
@@ -246,9 +247,10 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
             buffer.applyGain (c, 0, numSamples, gain);
     }
 
-    const bool mono = rawValue (monoValue, 0.0f) > 0.5f;
+    // The mono sum is the two-channel styles' own: "Channels" shows each input.
+    const bool mono = rawValue (monoValue, 0.0f) > 0.5f && cachedStyle != channelsStyle;
 
-    if (channelCount == 2 && mono && numSamples > 0)
+    if (channelCount >= 2 && mono && numSamples > 0)
     {
         auto* left = buffer.getWritePointer (0);
         auto* right = buffer.getWritePointer (1);
@@ -267,6 +269,7 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
             releaseFor = {coeff, numSamples, (float) std::pow (1.0 - (double) coeff, (double) numSamples)};
 
         const float remaining = releaseFor.remaining;
+        bool nonFinite = false;
 
         for (int c = 0; c < channelCount; ++c)
         {
@@ -275,7 +278,10 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
             // A non-finite sample would otherwise stick in the follower for good.
             if (! std::isfinite (peak))
+            {
                 peak = 0.0f;
+                nonFinite = true;
+            }
 
             if (peak > channel.envelope)
                 channel.envelope = peak;
@@ -287,11 +293,17 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
             channel.level.store (channel.envelope);
         }
+
+        if (nonFinite)
+            nonFiniteBlocks.fetch_add (1, std::memory_order_relaxed);
     }
 
     buffer.clear();
 
     const double sampleRate = getSampleRate();
+
+    if (sampleRate > 0.0)
+        holdClockMs += 1000.0 * numSamples / sampleRate;
 
     // The columns are worked out only when the trail takes a step.
     if (cachedStyle == butterflyStyle && trail.stepDue (sampleRate, numSamples))
@@ -307,6 +319,49 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         drawFrame (channelCount, mono || channelCount < 2);
 
     midiMessages.clear();
+}
+
+void AppProcessor::followInputCount (int arriving) noexcept
+{
+    arrivingChannels.store (arriving, std::memory_order_relaxed);
+    const int metered = std::min (arriving, maxInputs);
+
+    // An input that went away leaves no column behind, now or when it returns.
+    for (int c = metered; c < meteredChannels; ++c)
+    {
+        meter.channels[(size_t) c].envelope = 0.0f;
+        meter.channels[(size_t) c].level.store (0.0f);
+    }
+
+    meteredChannels = metered;
+}
+
+ChannelColumns AppProcessor::heldColumns (int channelCount) noexcept
+{
+    auto live = meter.columns();
+    const bool hold = rawValue (peakHoldValue, 0.0f) > 0.5f;
+
+    if (hold != holding)
+    {
+        holding = hold;
+        peakHold.reset();
+    }
+
+    for (int c = 0; c < maxInputs; ++c)
+    {
+        int held = 0;
+
+        if (hold && c < channelCount)
+        {
+            peakHold.follow (c, meter.litRows (c), holdClockMs);
+            peakHold.apply (c, live[(size_t) c]);
+            held = peakHold.heldRows (c);
+        }
+
+        heldShown[(size_t) c].store (held, std::memory_order_relaxed);
+    }
+
+    return live;
 }
 
 void AppProcessor::appendFrameToOutbox()
@@ -337,11 +392,16 @@ void AppProcessor::appendFrameToOutbox()
 
 void AppProcessor::drawFrame (int channelCount, bool mono)
 {
+    const auto live = heldColumns (channelCount);
+
     // The bar styles change only when a column does: a picture already sent
     // is not drawn and encoded again (the butterfly's trail moves by itself).
     if (cachedStyle != butterflyStyle)
     {
-        const DrawnPicture picture {true, cachedStyle, cachedOrientation, channelCount, {meter.column (0), channelCount > 1 ? meter.column (1) : MeterColumn {}}};
+        DrawnPicture picture {true, cachedStyle, cachedOrientation, channelCount, {}};
+
+        for (int c = 0; c < channelCount; ++c)
+            picture.columns[(size_t) c] = live[(size_t) c];
 
         if (picture == drawn)
             return;
@@ -349,21 +409,32 @@ void AppProcessor::drawFrame (int channelCount, bool mono)
         drawn = picture;
     }
 
-    renderAudioStyle (cachedStyle, channelCount, mono);
+    renderAudioStyle (live, channelCount, mono);
     appendFrameToOutbox();
 }
 
-void AppProcessor::renderAudioStyle (int style, int channelCount, bool mono) noexcept
+void AppProcessor::renderAudioStyle (const ChannelColumns& live, int channelCount, bool mono) noexcept
 {
-    drawAudioStyle (audioFrame.pads.data(), style, meter.columns(), trail, channelCount, mono, meter.orientation.load());
+    drawAudioStyle (audioFrame.pads.data(), cachedStyle, live, trail, channelCount, mono, meter.orientation.load());
 }
 
 std::array<PadCode, gridCells> AppProcessor::uprightPicture() const noexcept
 {
-    // Upright, and both channels whatever the mono sum: the window shows what arrives.
+    // Upright, and the channels whatever the mono sum: the window shows what arrives.
+    auto live = meter.columns();
+    const int channelCount = std::min (arrivingChannels.load (std::memory_order_relaxed), maxInputs);
+
+    for (int c = 0; c < channelCount; ++c)
+        PeakHold::light (live[(size_t) c], heldShown[(size_t) c].load (std::memory_order_relaxed));
+
     std::array<PadCode, gridCells> codes {};
-    drawAudioStyle (codes.data(), intParameter (ParameterIds::meterStyle), meter.columns(), trail, 2, false, bottomToTop);
+    drawAudioStyle (codes.data(), intParameter (ParameterIds::meterStyle), live, trail, channelCount, false, bottomToTop);
     return codes;
+}
+
+MeterSource::InputReport AppProcessor::inputReport() const noexcept
+{
+    return {arrivingChannels.load (std::memory_order_relaxed), nonFiniteBlocks.load (std::memory_order_relaxed)};
 }
 
 void AppProcessor::setDawActive (bool active) noexcept

@@ -3,6 +3,7 @@
 #include "grid/ButterflyTrail.h"
 #include "grid/LaunchpadModel.h"
 #include "grid/LedFrame.h"
+#include "grid/PeakHold.h"
 #include "grid/PendingMidiMessage.h"
 #include "processor/LevelMeter.h"
 #include "processor/MeterSource.h"
@@ -68,8 +69,9 @@ public:
     void requestFullFrame() noexcept override;
     void setLaunchpadModel (int modelIndex) noexcept override;
     void takeAudioMessages (std::vector<PendingMidiMessage>& messages) override;
+    InputReport inputReport() const noexcept override;
 
-    /** The audio picture upright, both channels as they arrive, for the
+    /** The audio picture upright, the channels as they arrive, for the
         window's preview: the same drawing as the Launchpad's. */
     std::array<PadCode, gridCells> uprightPicture() const noexcept;
 
@@ -88,7 +90,14 @@ public:
 
 private:
     /** Draws the audio picture of a style into audioFrame. */
-    void renderAudioStyle (int style, int channelCount, bool mono) noexcept;
+    void renderAudioStyle (const ChannelColumns& live, int channelCount, bool mono) noexcept;
+
+    /** Keeps the input count the block brought, and lets the level of an
+        input that no longer arrives fall to nothing at once. */
+    void followInputCount (int arriving) noexcept;
+
+    /** The live columns with the held peaks, as the audio thread last drew them. */
+    ChannelColumns heldColumns (int channelCount) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
     LevelMeter meter;
@@ -114,6 +123,18 @@ private:
     std::atomic<float>* orientationValue = nullptr;
     std::atomic<float>* boostValue = nullptr;
     std::atomic<float>* sensitivityValue = nullptr;
+    std::atomic<float>* peakHoldValue = nullptr;
+
+    // Audio thread: the peaks held and the audio's own clock for them.
+    PeakHold peakHold;
+    bool holding = false;
+    double holdClockMs = 0.0;
+
+    // Published for the preview and the engine.
+    std::array<std::atomic<int>, maxInputs> heldShown {};
+    std::atomic<int> arrivingChannels {0};
+    std::atomic<int> nonFiniteBlocks {0};
+    int meteredChannels = 0;
 
     juce::MidiBuffer frameMessages;
 
@@ -134,7 +155,7 @@ private:
     {
         bool valid = false;
         int style = -1, orientation = -1, channelCount = 0;
-        std::array<MeterColumn, 2> columns {};
+        ChannelColumns columns {};
 
         bool operator== (const DrawnPicture& o) const noexcept
         {

@@ -21,22 +21,35 @@ void LevelMeter::setSampleRate (double fs) noexcept
         releaseCoeff.store (coefficient (fs, fastReleaseMs));
 }
 
-MeterColumn LevelMeter::column (int channel) const noexcept
+int LevelMeter::litRows (int channel) const noexcept
 {
-    MeterColumn result {};
-
-    if (channel < 0 || channel > 1)
-        return result;
+    if (channel < 0 || channel >= maxInputs)
+        return 0;
 
     const float level = channels[(size_t) channel].level.load (std::memory_order_relaxed);
     const float db = level > 0.0f ? 20.0f * std::log10 (level) : silenceDb;
     const float bottom = floorDb.load (std::memory_order_relaxed);
     const float top = topDb.load (std::memory_order_relaxed);
     const float fraction = std::clamp ((db - bottom) / (top - bottom), 0.0f, 1.0f);
-    const int unlit = unlitRows (fraction);
+    return gridSize - unlitRows (fraction);
+}
 
-    for (int i = unlit; i < gridSize; ++i)
+MeterColumn LevelMeter::column (int channel) const noexcept
+{
+    MeterColumn result {};
+
+    for (int i = gridSize - litRows (channel); i < gridSize; ++i)
         result[(size_t) i] = meterRowColours[(size_t) i];
+
+    return result;
+}
+
+ChannelColumns LevelMeter::columns() const noexcept
+{
+    ChannelColumns result;
+
+    for (int c = 0; c < maxInputs; ++c)
+        result[(size_t) c] = column (c);
 
     return result;
 }

@@ -24,7 +24,7 @@ struct LevelMeter
     static constexpr float releaseMs = 300.0f;
     static constexpr float fastReleaseMs = 80.0f;
 
-    std::array<Channel, 2> channels;
+    std::array<Channel, maxInputs> channels;
     std::atomic<float> floorDb {-23.0f};
     std::atomic<float> topDb {12.0f};
     std::atomic<float> releaseCoeff {coefficient (44100.0, releaseMs)};
@@ -37,11 +37,15 @@ struct LevelMeter
     /** Stores the rate and switches to the fast release until the style next changes. */
     void setSampleRate (double fs) noexcept;
 
-    /** The audio meter column of channel 0 or 1; dark for any other channel. */
+    /** Pads lit from the bottom of a channel's column, 0..8; 0 for a channel
+        that is not metered. */
+    int litRows (int channel) const noexcept;
+
+    /** The audio meter column of a channel; dark for a channel not metered. */
     MeterColumn column (int channel) const noexcept;
 
-    /** Both channels' columns. */
-    ChannelColumns columns() const noexcept { return {column (0), column (1)}; }
+    /** Every channel's column. */
+    ChannelColumns columns() const noexcept;
 
     /** Draws column(channel) at a position of the frame, in the meter's orientation. */
     void putColumn (LedFrame& frame, int channel, int position) const noexcept;

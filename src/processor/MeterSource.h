@@ -18,6 +18,15 @@ public:
 
     virtual ~MeterSource() = default;
 
+    /** What the audio input brought, as the audio thread last saw it. */
+    struct InputReport
+    {
+        int channels = 0;        // input channels arriving (the first eight are metered)
+        int nonFiniteBlocks = 0; // blocks with a sample that was not a number, read as silence
+    };
+
+    virtual InputReport inputReport() const noexcept = 0;
+
     /** A choice (mode, style, orientation) as an integer; 0 when there is no such parameter. */
     virtual int intParameter (const char* id) const noexcept = 0;
 

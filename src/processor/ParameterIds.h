@@ -11,6 +11,7 @@ inline constexpr const char* monoSum = "monoSum";
 inline constexpr const char* orientation = "orientation";
 inline constexpr const char* boostDb = "boostDb";
 inline constexpr const char* sensitivity = "sensitivity";
+inline constexpr const char* peakHold = "peakHold";
 
 } // namespace ledra::ParameterIds
 

@@ -3,10 +3,10 @@
 namespace ledra
 {
 
-CleanDeviceSelector::CleanDeviceSelector (juce::AudioDeviceManager& manager)
+CleanDeviceSelector::CleanDeviceSelector (juce::AudioDeviceManager& manager, int maxInputs)
     : juce::AudioDeviceSelectorComponent (manager,
-                                          0,     // minimum input channels
-                                          2,     // maximum input channels
+                                          0, // minimum input channels
+                                          maxInputs,
                                           0,     // minimum output channels
                                           0,     // maximum output channels: the output is always silent
                                           false, // MIDI inputs

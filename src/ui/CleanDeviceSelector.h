@@ -6,12 +6,12 @@ namespace ledra
 {
 
 /** JUCE's device selector trimmed to what the audio meter reads: the device
-    type (when there is a choice), the device, up to two input channels as a
-    stereo pair, sample rate and buffer size. No outputs, no MIDI. */
+    type (when there is a choice), the device, the input channels the meter
+    shows (in pairs), sample rate and buffer size. No outputs, no MIDI. */
 class CleanDeviceSelector : public juce::AudioDeviceSelectorComponent
 {
 public:
-    explicit CleanDeviceSelector (juce::AudioDeviceManager& manager);
+    CleanDeviceSelector (juce::AudioDeviceManager& manager, int maxInputs);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CleanDeviceSelector)

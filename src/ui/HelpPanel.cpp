@@ -35,10 +35,8 @@ HelpPanel::Launcher& HelpPanel::systemLauncher()
 
 const HelpPanel::Texts& HelpPanel::texts()
 {
-    static const Texts t = []
-    {
-        const auto utf8 = [] (const char* text)
-        { return juce::String (juce::CharPointer_UTF8 (text)); };
+    static const Texts t = [] {
+        const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
 
         Texts x;
         x.intro = "This software turns your LAUNCHPAD into a meter bridge for the first 8 channels. "
@@ -60,6 +58,13 @@ const HelpPanel::Texts& HelpPanel::texts()
         x.warning = utf8 ("WARNING: Even though we're hiding the LAUNCHPAD from the DAW, it might find it "
                           "and claim it for itself. Set the LAUNCHPAD control surface to \xe2\x80\x9c"
                           "None\xe2\x80\x9d to stop it.");
+#if JUCE_WINDOWS
+        x.audio = "AUDIO METER: up to 8 inputs, a column each in the Channels style. "
+                  "Tick them in Audio Settings.";
+#else
+        x.audio = utf8 ("AUDIO METER: up to 8 inputs, a column each in the Channels style. "
+                        "Connect your sources to Ledra\xe2\x80\x99s in_1 to in_8 (qpwgraph, or jack_connect).");
+#endif
         x.makerNotice = utf8 ("Ledra " JucePlugin_VersionString " \xc2\xb7 \xc2\xa9 2026 The Ledra developers");
         x.licenceLink = "License";
         x.footerSeparator = utf8 ("  \xc2\xb7  ");
@@ -84,7 +89,7 @@ HelpPanel::HelpPanel (const LookAndFeel_Quillon& laf, Launcher& launcher)
       boldFont (laf.getUIFont (17.0f, 600)),
       desktop (launcher)
 {
-    setSize (420, 496);
+    setSize (420, 580);
     setInterceptsMouseClicks (true, false);
 }
 
@@ -120,15 +125,13 @@ void HelpPanel::paint (juce::Graphics& g)
 
     g.fillAll (Palette::paper);
 
-    const auto withKeywords = [this] (const juce::String& text)
-    {
+    const auto withKeywords = [this] (const juce::String& text) {
         auto block = textBlock (juce::Justification::left, 4.0f);
         appendWithKeywords (block, text, bodyFont, boldFont, Palette::ink, Palette::accent);
         return block;
     };
 
-    const auto heading = [this] (const juce::String& text)
-    {
+    const auto heading = [this] (const juce::String& text) {
         auto block = textBlock (juce::Justification::left, 0.0f);
         block.append (text, boldFont, Palette::ink);
         return block;
@@ -139,21 +142,22 @@ void HelpPanel::paint (juce::Graphics& g)
     const auto secondHeading = layOutText (heading (t.secondHeading), contentWidth);
     const auto settings = layOutText (withKeywords (t.settings), contentWidth);
     const auto warning = layOutText (withKeywords (t.warning), contentWidth);
+    const auto audio = layOutText (withKeywords (t.audio), contentWidth);
 
     const float h1 = intro.getHeight();
     const float h2 = firstHeading.getHeight();
     const float h3 = secondHeading.getHeight();
     const float h4 = settings.getHeight();
     const float h5 = warning.getHeight();
+    const float h6 = audio.getHeight();
     const float linkLines = 2.0f * (lineHeight + linkLineGap);
 
-    // The spare height is shared by the three gaps between the groups; too
+    // The spare height is shared by the four gaps between the groups; too
     // little of it and the text runs on rather than squeezing the gaps shut.
-    const float used = h1 + h2 + headingGap + linkLines + h3 + headingGap + h4 + h5;
-    const float gap = juce::jmax (10.0f, (h - 40.0f - 30.0f - used) / 3.0f);
+    const float used = h1 + h2 + headingGap + linkLines + h3 + headingGap + h4 + h5 + h6;
+    const float gap = juce::jmax (10.0f, (h - 40.0f - 30.0f - used) / 4.0f);
 
-    const auto drawBlock = [&g, contentWidth] (const juce::TextLayout& layout, float y, float height)
-    {
+    const auto drawBlock = [&g, contentWidth] (const juce::TextLayout& layout, float y, float height) {
         layout.draw (g, {marginX, y, contentWidth, height});
     };
 
@@ -178,6 +182,9 @@ void HelpPanel::paint (juce::Graphics& g)
     y += h4 + gap;
 
     drawBlock (warning, y, h5);
+    y += h5 + gap;
+
+    drawBlock (audio, y, h6);
 
     paintFooter (g, marginX, contentWidth);
 }
@@ -222,8 +229,7 @@ void HelpPanel::paintFooter (juce::Graphics& g, float x, float contentWidth)
 
     // A link drawn and underlined at x; the small footer links get a few
     // pixels of slack around the text.
-    const auto drawLink = [&] (const juce::String& text, float x0, float width)
-    {
+    const auto drawLink = [&] (const juce::String& text, float x0, float width) {
         g.setColour (Palette::link);
         g.drawText (text, juce::Rectangle<float> (x0, top, width + 2.0f, boxHeight), juce::Justification::centredLeft, false);
         g.fillRect (juce::Rectangle<float> (x0, underlineY, width, 1.0f));

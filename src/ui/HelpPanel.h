@@ -47,6 +47,7 @@ public:
         juce::String secondHeading;
         juce::String settings;
         juce::String warning;
+        juce::String audio; // the audio meter's inputs, for the platform it runs on
         juce::String makerNotice;
         juce::String licenceLink, footerSeparator, showLogLink;
     };

@@ -5,8 +5,8 @@
 namespace ledra
 {
 
-SettingsPanel::SettingsPanel (juce::AudioDeviceManager& deviceManager)
-    : selector (deviceManager)
+SettingsPanel::SettingsPanel (juce::AudioDeviceManager& deviceManager, int maxInputs)
+    : selector (deviceManager, maxInputs)
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (selector);
@@ -19,9 +19,9 @@ SettingsPanel::~SettingsPanel()
     setLookAndFeel (nullptr);
 }
 
-void SettingsPanel::showDialog (juce::AudioDeviceManager& deviceManager)
+void SettingsPanel::showDialog (juce::AudioDeviceManager& deviceManager, int maxInputs)
 {
-    ledra::launchPaperDialog ("Audio Settings", std::make_unique<SettingsPanel> (deviceManager));
+    ledra::launchPaperDialog ("Audio Settings", std::make_unique<SettingsPanel> (deviceManager, maxInputs));
 }
 
 void SettingsPanel::paint (juce::Graphics& g)

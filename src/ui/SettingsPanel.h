@@ -13,13 +13,14 @@ namespace ledra
 class SettingsPanel : public juce::Component
 {
 public:
-    explicit SettingsPanel (juce::AudioDeviceManager& deviceManager);
+    /** maxInputs: the input channels the meter shows, offered in the list. */
+    SettingsPanel (juce::AudioDeviceManager& deviceManager, int maxInputs);
     ~SettingsPanel() override;
 
     /** Opens a modal "Audio Settings" dialog on deviceManager and returns at
         once; closing the dialog deletes it with its panel. deviceManager must
         outlive the dialog. */
-    static void showDialog (juce::AudioDeviceManager& deviceManager);
+    static void showDialog (juce::AudioDeviceManager& deviceManager, int maxInputs);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -24,7 +24,8 @@ public:
     juce::Label& styleLabel() { return editor.styleLabel; }
     juce::Label& boostLabel() { return editor.boostLabel; }
     Knob& boostKnob() { return editor.boostKnob; }
-    MonoButton& monoButton() { return editor.monoButton; }
+    SwitchButton& monoButton() { return editor.monoButton; }
+    SwitchButton& holdButton() { return editor.holdButton; }
     juce::TextButton& audioSettingsButton() { return editor.audioSettingsButton; }
     ModeTab& audioTab() { return editor.audioTab; }
     ModeTab& mcuTab() { return editor.mcuTab; }

@@ -30,7 +30,8 @@ TEST_F (EditorLayout, AudioModeRectangles)
                           Case {&probe->styleSelector(), {14, 129, 164, 28}},
                           Case {&probe->boostLabel(), {14, 190, 164, 14}},
                           Case {&probe->boostKnob(), {44, 208, 104, 122}},
-                          Case {&probe->monoButton(), {46, 330, 100, 40}},
+                          Case {&probe->monoButton(), {20, 330, 76, 40}},
+                          Case {&probe->holdButton(), {96, 330, 76, 40}},
                           Case {&probe->audioSettingsButton(), {14, 403, 164, 28}}})
     {
         EXPECT_EQ (c.component->getBounds(), c.bounds) << c.component->getName() << " " << c.bounds.toString();
@@ -55,8 +56,10 @@ TEST_F (EditorLayout, DawModeRectangles)
     EXPECT_EQ (probe->portSelector().getBounds(), juce::Rectangle<int> (14, 123, 164, 28));
     EXPECT_EQ (probe->protocolLabel().getBounds(), juce::Rectangle<int> (14, 159, 164, 14));
     EXPECT_EQ (probe->protocolSelector().getBounds(), juce::Rectangle<int> (14, 177, 164, 28));
-    EXPECT_EQ (probe->warningsArea(), juce::Rectangle<int> (14, 213, 164, 218));
+    EXPECT_EQ (probe->holdButton().getBounds(), juce::Rectangle<int> (58, 213, 76, 40));
+    EXPECT_EQ (probe->warningsArea(), juce::Rectangle<int> (14, 253, 164, 178));
     EXPECT_TRUE (probe->portSelector().isVisible());
+    EXPECT_TRUE (probe->holdButton().isVisible());
     EXPECT_TRUE (probe->protocolSelector().isVisible());
     EXPECT_EQ (probe->protocolLabel().getText(), "DAW PROTOCOL");
 

@@ -367,3 +367,31 @@ TEST_F (StatusLineStates, ButtonsUnavailableAndTheBootloaderAreSaid)
     tick (3);
     EXPECT_EQ (launchpadPhrase(), "Launchpad in its bootloader, not taken over");
 }
+
+// The audio's phrase says how many inputs the meter shows, and of how many
+// where more arrive than it shows.
+TEST (DeviceStatus, TheAudioPhraseCountsTheInputs)
+{
+    using Audio = ledra::DeviceStatus::Audio;
+
+    struct Case
+    {
+        Audio audio;
+        int inputs;
+        const char* phrase;
+    };
+
+    for (const auto& c : {Case {Audio::arriving, 1, "Audio arriving, 1 input"},
+                          Case {Audio::arriving, 2, "Audio arriving, 2 inputs"},
+                          Case {Audio::arriving, 8, "Audio arriving, 8 inputs"},
+                          Case {Audio::arriving, 12, "Audio arriving, 8 of 12 inputs"},
+                          Case {Audio::silent, 8, "Audio input silent, 8 inputs"},
+                          Case {Audio::arriving, 0, "Audio arriving"},
+                          Case {Audio::noInput, 0, "No audio input"}})
+    {
+        ledra::DeviceStatus status;
+        status.audio = c.audio;
+        status.inputs = c.inputs;
+        EXPECT_EQ (status.text(), "No Launchpad chosen" + dot + c.phrase);
+    }
+}

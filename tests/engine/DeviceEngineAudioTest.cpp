@@ -104,3 +104,34 @@ TEST_F (DeviceEngineAudio, ThreadedAudioPictureReachesTheLaunchpad)
     EXPECT_TRUE (launchpad->pad (7, 3).isDark());
     EXPECT_EQ (launchpad->litPadCount(), 9);
 }
+
+// What the audio input brings is said once: the number of inputs when it
+// changes, and samples that are not numbers the first time only.
+TEST_F (DeviceEngineAudio, TheInputCountAndSamplesThatAreNotNumbersAreSaidOnce)
+{
+    startEngine();
+    const int start = lines().size();
+    const auto said = [&] (const juce::String& prefix) {
+        int count = 0;
+
+        for (const auto& line : linesSince (start))
+            count += line.startsWith (prefix) ? 1 : 0;
+
+        return count;
+    };
+
+    meter.input = {12, 1};
+    tick (3 * DeviceEngine::ratePeriodTicks);
+    meter.input = {12, 40};
+    tick (3 * DeviceEngine::ratePeriodTicks);
+    EXPECT_EQ (said ("Audio inputs: 12, the first 8 metered"), 1);
+    EXPECT_EQ (said ("WARNING: audio input: samples that are not numbers"), 1);
+
+    meter.input = {2, 40};
+    tick (3 * DeviceEngine::ratePeriodTicks);
+    meter.input = {0, 40};
+    tick (3 * DeviceEngine::ratePeriodTicks);
+    EXPECT_EQ (said ("Audio inputs: 2"), 1);
+    EXPECT_EQ (said ("Audio inputs: none"), 1);
+    EXPECT_EQ (said ("WARNING: audio input"), 1);
+}

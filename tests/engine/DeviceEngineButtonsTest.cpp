@@ -112,7 +112,7 @@ TEST_F (DeviceEngineButtons, AudioModeButtonsChangeTheMeter)
         {94, ParameterIds::meterStyle, 2},
         {93, ParameterIds::meterStyle, 1},
         {93, ParameterIds::meterStyle, 0},
-        {93, ParameterIds::meterStyle, 4}, // wraps to Butterfly
+        {93, ParameterIds::meterStyle, 5}, // wraps to the last style, Channels
         {92, ParameterIds::orientation, 1},
         {91, ParameterIds::orientation, 0},
         {91, ParameterIds::orientation, 3},

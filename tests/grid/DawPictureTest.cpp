@@ -404,6 +404,7 @@ TEST_F (DawPicture, SilenceBlanksButKeepsTheDisplayedLevels)
     EXPECT_EQ (state->displayLevel[3], 10.0);
     EXPECT_EQ (state->lastRenderMs, 1000.0);
     EXPECT_EQ (state->stripColumn (3)[1], 0x28); // what the preview still shows
+    EXPECT_EQ (state->drawnColumns()[3], state->stripColumn (3));
 
     // The first fresh render after the silence uses the whole gap: straight down.
     receive (3, 2, 9000.0);
@@ -433,4 +434,53 @@ TEST_F (DawPicture, OrientationsTurnTheStrips)
     EXPECT_EQ (pad (7, 0), 0x1F);
     EXPECT_EQ (pad (7, 7), 0x7F);
     EXPECT_EQ (pad (0, 7), 0x7F);
+}
+
+// The highest pad a strip reached stays lit 1.5 s after the meter fell below
+// it, then goes with the meter; an armed strip shows its arm alone.
+TEST_F (DawPicture, PeakHoldKeepsTheTopPadForOneAndAHalfSeconds)
+{
+    PeakHold hold;
+    receive (2, 12, 1000.0); // all eight pads
+    receive (5, 12, 1000.0);
+    state->armed[5] = true;
+    state->renderFrame (frame, 0, 1000.0, &hold);
+    ASSERT_EQ (litInColumn (2), 8);
+    const auto topPadLit = columnAtLevel (McuMeterState::maxLevel)[0]; // the top row's colour, fully lit
+
+    // The host says the level dropped: the meter falls, the top pad stays.
+    receive (2, 3, 1100.0);
+    receive (5, 3, 1100.0);
+    double t = 1100.0;
+    double fellAt = 0.0;
+
+    for (; t <= 1100.0 + 400.0; t += 16.0)
+    {
+        state->renderFrame (frame, 0, t, &hold);
+
+        if (fellAt == 0.0 && state->stripLitRows (2) < 8)
+            fellAt = t;
+    }
+
+    ASSERT_GT (fellAt, 0.0);
+    EXPECT_LT (state->stripLitRows (2), 4);
+    EXPECT_EQ (pad (0, 2), topPadLit) << "held in the row's own colour";
+    EXPECT_EQ (pad (1, 2), 0);
+    EXPECT_EQ (litInColumn (5), 1) << "an armed strip shows its arm alone";
+
+    // Until 1.5 s after the fall, then gone with the meter.
+    receive (2, 3, fellAt + 1400.0); // the host keeps sending its level
+    state->renderFrame (frame, 0, fellAt + 1499.0, &hold);
+    EXPECT_EQ (pad (0, 2), topPadLit);
+    state->renderFrame (frame, 0, fellAt + 1500.0, &hold);
+    EXPECT_EQ (pad (0, 2), 0);
+    EXPECT_EQ (litInColumn (2), state->stripLitRows (2));
+    EXPECT_EQ (state->drawnColumns()[2][0], 0);
+
+    // Without a hold nothing is held.
+    receive (2, 12, 5000.0);
+    state->renderFrame (frame, 0, 5000.0);
+    receive (2, 3, 5100.0);
+    state->renderFrame (frame, 0, 5400.0);
+    EXPECT_EQ (pad (0, 2), 0);
 }

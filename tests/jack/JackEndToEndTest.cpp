@@ -3,6 +3,8 @@
 // and the simulated Launchpad's meter columns compared with what an
 // independent peak measurement of the same recording predicts.
 #include "WindowFixture.h"
+#include "processor/AppProcessor.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,7 +13,7 @@ using namespace ledra;
 
 namespace
 {
-juce::String recordingPath;
+juce::String recordingPath, eightInputsPath;
 
 struct Segment
 {
@@ -150,12 +152,80 @@ TEST_F (JackEndToEnd, LaunchpadColumnsFollowARecording)
     EXPECT_EQ (lp->unparsedCount(), 0);
 }
 
+// Eight inputs, each its own column: the Launchpad shows what the level law
+// gives for each input's peak, as sox measures it.
+TEST_F (JackEndToEnd, ChannelsStyleShowsEachOfEightInputs)
+{
+    ASSERT_TRUE (juce::File (eightInputsPath).existsAsFile()) << eightInputsPath;
+
+    auto lp = addLaunchpad ("lp-1");
+    window = std::make_unique<AppWindow> (*devices);
+
+    auto& deviceManager = window->getPluginHolder().deviceManager;
+    ASSERT_TRUE (testenv::runUntil ([&] { return deviceManager.getCurrentAudioDevice() != nullptr; },
+                                    10000))
+        << "no audio device opened";
+    ASSERT_EQ (deviceManager.getCurrentAudioDevice()->getActiveInputChannels().countNumberOfSetBits(), 8)
+        << "the server has eight capture ports; all eight are Ledra's inputs";
+
+    window->getAppProcessor()->setIntParameter (ParameterIds::meterStyle, channelsStyle);
+    devices->setDefaultOutput ("lp-1");
+    ASSERT_TRUE (testenv::runUntil ([&] { return lp->mode() == sim::Launchpad::Mode::programmer && testenv::readLog().contains ("Launchpad takeover: body sent"); }))
+        << "no takeover";
+
+    SoundProbe probe;
+    deviceManager.addAudioCallback (&probe);
+    const double rate = deviceManager.getCurrentAudioDevice()->getCurrentSampleRate();
+
+    setenv ("JACK_PLAY_CONNECT_TO", "Ledra:in_%d", 1);
+    juce::ChildProcess player;
+    ASSERT_TRUE (player.start (juce::StringArray {"jack-play", eightInputsPath}, 0));
+
+    // The tones are steady: sampled two seconds of audio in.
+    ASSERT_TRUE (testenv::runUntil ([&] { return probe.samplesSinceSound.load() >= (long) (2.0 * rate); }, 30000))
+        << "the tones stopped arriving";
+
+    int expected[8] {};
+
+    for (int c = 0; c < 8; ++c)
+        expected[c] = predictedPads (soxPeak (eightInputsPath, 1.0, 2.0, c + 1));
+
+    // Each input's column at its own height, at once (an earlier frame may
+    // still be on its way): waited for as a whole.
+    const auto heights = [&] {
+        juce::String text;
+
+        for (int c = 0; c < 8; ++c)
+            text << lp->litPadsInColumn (c) << " ";
+
+        return text;
+    };
+
+    juce::String wanted;
+
+    for (int value : expected)
+        wanted << value << " ";
+
+    EXPECT_TRUE (testenv::runUntil ([&] { return heights() == wanted; }, 10000))
+        << "wanted " << wanted << "got " << heights() << "\n"
+        << lp->describeGrid();
+    EXPECT_NE (wanted, "0 0 0 0 0 0 0 0 ") << "the tones were measured";
+
+    player.kill();
+    deviceManager.removeAudioCallback (&probe);
+    EXPECT_EQ (lp->unparsedCount(), 0);
+    EXPECT_TRUE (testenv::runUntil ([] { return testenv::readLog().contains ("Audio inputs: 8"); })) << "the log says how many inputs arrive";
+}
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
     if (argc > 1)
         recordingPath = argv[1];
+
+    if (argc > 2)
+        eightInputsPath = argv[2];
 
     const testenv::ScopedFreshHome home;
     testenv::ignoreXErrors();

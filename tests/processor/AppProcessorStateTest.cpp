@@ -43,11 +43,11 @@ TEST (AppProcessorState, ParametersAreNamedAndRangedForTheHost)
 {
     AppProcessor p;
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 6);
+    ASSERT_EQ (params.size(), 7);
 
-    const char* names[] = {"Mode", "Meter Style", "Mono Sum", "Orientation", "Boost (dB)", "Bounce"};
+    const char* names[] = {"Mode", "Meter Style", "Mono Sum", "Orientation", "Boost (dB)", "Bounce", "Peak Hold"};
 
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ (params[i]->getName (100), names[i]);
 
     auto* boost = p.parameterState().getParameter (ParameterIds::boostDb);
@@ -61,7 +61,7 @@ TEST (AppProcessorState, ParametersAreNamedAndRangedForTheHost)
 
     auto* style = dynamic_cast<juce::AudioParameterChoice*> (p.parameterState().getParameter (ParameterIds::meterStyle));
     ASSERT_NE (style, nullptr);
-    EXPECT_EQ (style->choices, juce::StringArray ({"Left", "Center", "Right", "Wide", "Butterfly"}));
+    EXPECT_EQ (style->choices, juce::StringArray ({"Left", "Center", "Right", "Wide", "Butterfly", "Channels"}));
     auto* orientation = dynamic_cast<juce::AudioParameterChoice*> (p.parameterState().getParameter (ParameterIds::orientation));
     ASSERT_NE (orientation, nullptr);
     EXPECT_EQ (orientation->choices, juce::StringArray ({"Bottom to Top", "Top to Bottom", "Left to Right", "Right to Left"}));
@@ -78,7 +78,7 @@ TEST (AppProcessorState, FixedProperties)
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getProgramName (0), "");
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
-    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumInputChannels(), 8) << "as many inputs as the meter shows, until a device says otherwise";
     EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
 }
 
@@ -191,12 +191,15 @@ TEST (AppProcessorState, BusLayouts)
         bool supported;
     };
 
+    // The device's channels are taken as they come: a mono microphone, a
+    // stereo pair, eight inputs, more than the meter shows, none at all.
     for (const auto& c : {Case {mono, mono, true},
                           Case {stereo, stereo, true},
-                          Case {mono, stereo, false},
-                          Case {stereo, mono, false},
-                          Case {juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR(), false},
-                          Case {none, none, false}})
+                          Case {mono, stereo, true},
+                          Case {stereo, mono, true},
+                          Case {juce::AudioChannelSet::discreteChannels (8), stereo, true},
+                          Case {juce::AudioChannelSet::discreteChannels (12), stereo, true},
+                          Case {none, stereo, true}})
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (c.in);

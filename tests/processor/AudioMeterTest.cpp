@@ -204,12 +204,19 @@ TEST_F (AudioMeter, DawOwnershipSilencesAndFreezes)
     EXPECT_EQ (processor.levelMeter().channels[1].level.load(), 0.25f);
 }
 
-TEST_F (AudioMeter, MoreThanTwoChannelsMeasureTwoAndSilenceAll)
+TEST_F (AudioMeter, MoreThanTwoChannelsTheBarStylesShowTwoAndAllAreSilenced)
 {
-    feed (0.5f, 0.25f, blockSize, 4);
+    set (ParameterIds::meterStyle, (float) wideStyle);
+    feed (0.5f, 0.25f, 2 * blockSize, 4);
     EXPECT_EQ (processor.levelMeter().channels[0].level.load(), 0.5f);
     EXPECT_EQ (processor.levelMeter().channels[1].level.load(), 0.25f);
     EXPECT_EQ (lastOutputPeak, 0.0f);
+
+    // Wide: the first input on the left half, the second on the right.
+    const auto& pads = processor.audioPicture().pads;
+    EXPECT_NE (pads[7 * 8 + 0], 0);
+    EXPECT_NE (pads[7 * 8 + 7], 0);
+    EXPECT_EQ (pads[2 * 8 + 7], 0) << "the third input's 0.9 shows nowhere";
 }
 
 TEST_F (AudioMeter, EmptyBlocksOnlyCountTowardTheGate)
@@ -419,14 +426,17 @@ TEST_F (AudioMeter, WarmProcessBlockAllocatesNothing)
 
     set (ParameterIds::boostDb, 6.0f);
     set (ParameterIds::monoSum, 1.0f);
-    juce::AudioBuffer<float> buffer (2, 512);
+    set (ParameterIds::peakHold, 1.0f);
+    juce::AudioBuffer<float> buffer (8, 512);
     juce::MidiBuffer midi;
 
     const auto process = [&] (int b) {
         for (int i = 0; i < 512; ++i)
         {
             buffer.setSample (0, i, (b % 3) == 0 ? 0.9f : 0.05f);
-            buffer.setSample (1, i, 0.3f);
+
+            for (int c = 1; c < 8; ++c)
+                buffer.setSample (c, i, (b % (c + 2)) == 0 ? 0.3f : 0.01f);
         }
 
         processor.processBlock (buffer, midi);
@@ -451,7 +461,7 @@ TEST_F (AudioMeter, WarmProcessBlockAllocatesNothing)
     run (50, 1);
     run (50, 4);
 
-    for (int style = 0; style < 5; ++style)
+    for (int style = 0; style < 6; ++style)
     {
         run (5, style); // warm each style
 
@@ -462,5 +472,231 @@ TEST_F (AudioMeter, WarmProcessBlockAllocatesNothing)
 
         EXPECT_EQ (counter.count(), 0) << "style " << style;
         clearOutbox();
+    }
+}
+
+namespace
+{
+/** Pads lit for a peak at the default bounce: the range runs from -23.4 dB
+    (empty) to +12 dB (full), eight pads, a pad lit once the level is
+    inside its eighth. */
+int padsForPeak (float peak)
+{
+    if (peak <= 0.0f)
+        return 0;
+
+    const double fraction = (20.0 * std::log10 ((double) peak) + 23.4) / 35.4;
+    return fraction <= 0.0 ? 0 : std::min (8, (int) std::ceil (8.0 * fraction - 1.0e-9));
+}
+
+/** The picture of bars of these heights at positions 0.., as the Launchpad
+    is turned: upright from the bottom, upside down from the top on the
+    mirrored side, or lying, growing from the left (position = row) or from
+    the right (position = row from the bottom). */
+juce::String barsPicture (const std::vector<int>& heights, int orientation)
+{
+    char grid[64];
+    std::fill (grid, grid + 64, '.');
+
+    for (int position = 0; position < (int) heights.size(); ++position)
+    {
+        for (int k = 0; k < heights[(size_t) position]; ++k) // k-th pad from the base
+        {
+            int row = 0, col = 0;
+
+            switch (orientation)
+            {
+                case 0:
+                    row = 7 - k;
+                    col = position;
+                    break;
+                case 1:
+                    row = k;
+                    col = 7 - position;
+                    break;
+                case 2:
+                    row = position;
+                    col = k;
+                    break;
+                default:
+                    row = 7 - position;
+                    col = 7 - k;
+                    break;
+            }
+
+            grid[row * 8 + col] = '#';
+        }
+    }
+
+    return juce::String (grid, 64);
+}
+
+juce::String litPicture (const LedFrame& frame)
+{
+    juce::String got;
+
+    for (int i = 0; i < 64; ++i)
+        got << (frame.pads[(size_t) i] != 0 ? "#" : ".");
+
+    return got;
+}
+
+/** One block of steady levels, one per channel, through a processor whose
+    input has that many channels. */
+void feedChannels (AppProcessor& p, const std::vector<float>& levels, int samples = 2 * blockSize, int outputs = 2)
+{
+    const int inputs = (int) levels.size();
+    p.setPlayConfigDetails (inputs, outputs, rate, samples);
+    juce::AudioBuffer<float> buffer (std::max (inputs, outputs), samples);
+    buffer.clear();
+
+    for (int c = 0; c < inputs; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, (i % 2 == 0 ? 1.0f : -1.0f) * levels[(size_t) c]);
+
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+} // namespace
+
+// "Channels": one column per input, left to right, each at the height the
+// level law gives its peak, turned as the Launchpad is.
+TEST_F (AudioMeter, ChannelsStyleShowsEachInputInItsOwnColumn)
+{
+    const std::vector<float> levels {1.0f, 0.5f, 0.25f, 0.12f, 0.06f, 0.7f, 0.3f, 0.09f};
+
+    for (const int inputs : {1, 2, 3, 8})
+    {
+        for (int orientation = 0; orientation < 4; ++orientation)
+        {
+            SCOPED_TRACE (juce::String (inputs) + " inputs, orientation " + juce::String (orientation));
+            AppProcessor p;
+            prepare (p);
+            set (p, ParameterIds::meterStyle, (float) channelsStyle);
+            set (p, ParameterIds::orientation, (float) orientation);
+            set (p, ParameterIds::monoSum, 1.0f); // the two-channel styles' own: no effect here
+
+            const std::vector<float> arriving (levels.begin(), levels.begin() + inputs);
+            std::vector<int> heights;
+
+            for (float level : arriving)
+                heights.push_back (padsForPeak (level));
+
+            feedChannels (p, arriving);
+            EXPECT_EQ (litPicture (p.audioPicture()), barsPicture (heights, orientation));
+            EXPECT_EQ (p.inputReport().channels, inputs);
+
+            // The window's preview shows the same columns, upright.
+            juce::String preview;
+
+            for (auto code : p.uprightPicture())
+                preview << (code != 0 ? "#" : ".");
+
+            EXPECT_EQ (preview, barsPicture (heights, 0));
+        }
+    }
+}
+
+TEST_F (AudioMeter, ChannelsStyleTakesBoostAndBounceAsTheOtherStylesDo)
+{
+    set (ParameterIds::meterStyle, (float) channelsStyle);
+    set (ParameterIds::boostDb, 12.0f);
+    feedChannels (processor, {0.06f, 0.06f, 0.06f});
+    // -24.4 dB lifted by 12 dB: -12.4 dB, three pads.
+    EXPECT_EQ (litPicture (processor.audioPicture()), barsPicture ({3, 3, 3}, 0));
+
+    set (ParameterIds::boostDb, 0.0f);
+    set (ParameterIds::sensitivity, 80.0f); // the widest range: -32 dB to +12 dB
+    feedFor (2000.0, 0.0f, 0.0f);
+    feedChannels (processor, {0.06f, 0.06f, 0.06f});
+    // -24.4 dB in a 44 dB range from -32 dB: 7.6 / 44 of eight pads, two lit.
+    EXPECT_EQ (litPicture (processor.audioPicture()), barsPicture ({2, 2, 2}, 0));
+}
+
+// An input that goes away takes its column with it at once, and one that
+// returns starts from silence; more than eight: the first eight shown.
+TEST_F (AudioMeter, InputsComingAndGoingLeaveNoStaleColumn)
+{
+    set (ParameterIds::meterStyle, (float) channelsStyle);
+    const std::vector<float> loud (8, 0.9f);
+    feedChannels (processor, loud);
+    EXPECT_EQ (litPicture (processor.audioPicture()), barsPicture (std::vector<int> (8, 6), 0));
+
+    feedChannels (processor, {0.9f, 0.9f});
+    EXPECT_EQ (litPicture (processor.audioPicture()), barsPicture ({6, 6}, 0));
+    EXPECT_EQ (processor.levelMeter().channels[5].level.load(), 0.0f);
+
+    feedChannels (processor, {0.9f, 0.9f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ (litPicture (processor.audioPicture()), barsPicture ({6, 6}, 0)) << "no column comes back from before";
+
+    // Twelve inputs: the first eight metered, every channel silenced.
+    std::vector<float> twelve (12, 0.9f);
+    twelve[8] = 1.0f;
+    feedChannels (processor, twelve);
+    EXPECT_EQ (litPicture (processor.audioPicture()), barsPicture (std::vector<int> (8, 6), 0));
+    EXPECT_EQ (processor.inputReport().channels, 12);
+
+    // None at all: nothing to show.
+    feedChannels (processor, {}, 2 * blockSize, 2);
+    EXPECT_EQ (litPicture (processor.audioPicture()), barsPicture ({}, 0));
+    EXPECT_EQ (processor.inputReport().channels, 0);
+}
+
+TEST_F (AudioMeter, SamplesThatAreNotNumbersAreCountedOnce)
+{
+    EXPECT_EQ (processor.inputReport().nonFiniteBlocks, 0);
+    feed (std::numeric_limits<float>::quiet_NaN(), 0.5f);
+    feed (0.5f, std::numeric_limits<float>::infinity());
+    feed (0.5f, 0.5f);
+    EXPECT_EQ (processor.inputReport().nonFiniteBlocks, 2);
+}
+
+// Peak hold, on the audio's own clock: the top pad stays 1.5 s after the
+// level fell below it, on the Launchpad and in the preview; off, it does not.
+TEST_F (AudioMeter, PeakHoldKeepsTheTopPadOneAndAHalfSecondsOfAudio)
+{
+    for (const bool on : {true, false})
+    {
+        SCOPED_TRACE (on ? "hold on" : "hold off");
+        AppProcessor p;
+        prepare (p);
+        set (p, ParameterIds::meterStyle, (float) leftStyle);
+        set (p, ParameterIds::peakHold, on ? 1.0f : 0.0f);
+
+        const auto block = [&p] (float level) {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            buffer.clear();
+
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (0, i, level);
+
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+        };
+
+        for (int i = 0; i < 3; ++i) // six pads, drawn (a frame is at least 1/60 s of audio)
+            block (1.0f);
+
+        const int top = 8 - padsForPeak (1.0f);
+        ASSERT_NE (p.audioPicture().pads[(size_t) (top * 8)], 0);
+
+        // The level falls below the sixth pad within 60 ms (300 ms release);
+        // 1.4 s of audio later the pad is still held.
+        int blocks = 0;
+
+        for (; blocks < 146; ++blocks)
+            block (0.0f);
+
+        EXPECT_LT (p.levelMeter().litRows (0), 2);
+        EXPECT_EQ (p.audioPicture().pads[(size_t) (top * 8)] != 0, on);
+        EXPECT_EQ (p.uprightPicture()[(size_t) (top * 8)] != 0, on) << "the preview shows it too";
+        EXPECT_EQ (p.audioPicture().pads[(size_t) ((top + 1) * 8)], 0);
+
+        // 1.6 s after the fall (at most 1.66 s of audio): gone.
+        for (; blocks < 166; ++blocks)
+            block (0.0f);
+
+        EXPECT_EQ (p.audioPicture().pads[(size_t) (top * 8)], 0);
+        EXPECT_EQ (p.uprightPicture()[(size_t) (top * 8)], 0);
     }
 }

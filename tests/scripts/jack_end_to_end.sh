@@ -23,6 +23,11 @@ sox -n -r 48000 -c 2 s4.wav synth 1.5 sine 220 sine 277 remix 1v0.98 2v0.5
 sox -n -r 48000 -c 2 s5.wav synth 1.5 sine 220 sine 330 remix 1v0.1 2v0.05
 sox s1.wav s2.wav s3.wav s4.wav s5.wav recording.wav
 
-start_jack_server "e2e-$$-$RANDOM" "$work/jackd.log" 512 || exit 1
+# Eight steady tones, one per input, each in the middle of a pad's range at
+# the default bounce (the eighth silent), for eight inputs.
+sox -n -r 48000 -c 8 eight.wav synth 6 sine 220 sine 247 sine 262 sine 294 sine 330 sine 349 sine 392 sine 440 \
+  remix 1v0.0873 2v0.1451 3v0.2415 4v0.4018 5v0.6693 6v0.98 7v0.2415 8v0
 
-"$binary" "$work/recording.wav"
+start_jack_server "e2e-$$-$RANDOM" "$work/jackd.log" 512 8 || exit 1
+
+"$binary" "$work/recording.wav" "$work/eight.wav"

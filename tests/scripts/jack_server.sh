@@ -1,9 +1,10 @@
 # Sourced by the scripts that need a JACK server of their own: jackd2 with its
 # dummy driver, or, when LEDRA_JACK_KIND=pipewire, a private PipeWire (the
 # JACK most Linux desktops have now), so the same test runs on both.
-#   start_jack_server NAME LOG [PERIOD]  sets jack_server_pid (the process to
-#                                         stop or hold still) and the environment
-#                                         its clients need
+#   start_jack_server NAME LOG [PERIOD [INPUTS]]  sets jack_server_pid (the
+#                                         process to stop or hold still) and the
+#                                         environment its clients need; INPUTS
+#                                         capture ports (jackd2 only, 2 unless said)
 #   stop_jack_server
 # NAME must be no client's name: jackd2 would put both sockets at one path.
 
@@ -20,8 +21,8 @@ use_pipewire_jack() {
   esac
 }
 
-start_jack_server() { # name log [period]
-  local name=$1 log=$2 period=${3:-1024}
+start_jack_server() { # name log [period [inputs]]
+  local name=$1 log=$2 period=${3:-1024} inputs=${4:-2}
   export JACK_NO_AUDIO_RESERVATION=1
 
   if [[ $jack_server_kind == pipewire ]]; then
@@ -37,7 +38,7 @@ start_jack_server() { # name log [period]
   fi
 
   export JACK_DEFAULT_SERVER=$name
-  jackd --no-realtime -n "$name" -d dummy -r 48000 -p "$period" </dev/null >"$log" 2>&1 &
+  jackd --no-realtime -n "$name" -d dummy -r 48000 -p "$period" -C "$inputs" </dev/null >"$log" 2>&1 &
   jack_server_pid=$!
   jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$log" >&2; return 1; }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the running program in both modes, checked on key pixels:
-#  - Audio meter: the program itself on a JACK server (dummy driver) with a
-#    tone played into its inputs;
+#  - Audio meter: the program itself on a JACK server (dummy driver, eight
+#    capture channels) with tones played into its eight inputs, in the
+#    Channels style with the peaks held;
 #  - MCU meter: the same window on simulated devices with a DAW sending
 #    meters (the soak harness), since no MIDI ports exist here.
 # The pictures are kept in the build tree (screenshots/).
@@ -10,6 +11,7 @@ source "$(dirname "$0")/program_window.sh"
 program=$1
 harness=$2
 out=$3
+settings_tool=$4
 mkdir -p "$out"
 
 work=$(mktemp -d)
@@ -58,10 +60,17 @@ shot_when() { # window file x y hex
 export JACK_NO_AUDIO_RESERVATION=1
 # A server of this run's own, so no other run's server is met.
 export JACK_DEFAULT_SERVER="shots-$$-$RANDOM"
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 >/dev/null 2>&1 &
+jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 -C 8 >/dev/null 2>&1 &
 pids+=($!)
 jack_wait -w -t 10 >/dev/null || fail "no JACK server"
-sox -n -r 48000 -c 2 "$work/tone.wav" synth 20 sine 220 sine 330 remix 1v0.9 2v0.3
+# Every 3 s a half-second burst, then a level 12 dB lower: the peaks held
+# above the meters for 1.5 s of each 2.5 s. The eighth input stays silent.
+sox -n -r 48000 -c 8 "$work/burst.wav" synth 0.5 sine 220 sine 247 sine 262 sine 294 sine 330 sine 349 sine 392 sine 440 \
+  remix 1v0.9 2v0.7 3v0.5 4v0.4 5v0.3 6v0.2 7v0.15 8v0
+sox "$work/burst.wav" "$work/quiet.wav" vol 0.25
+sox "$work/burst.wav" "$work/quiet.wav" "$work/quiet.wav" "$work/quiet.wav" "$work/quiet.wav" "$work/quiet.wav" "$work/cycle.wav"
+sox "$work/cycle.wav" "$work/tone.wav" repeat 6
+HOME=$HOME "$settings_tool" --mode audio --style 5 --peak-hold on || fail "cannot write the settings"
 
 "$program" >/dev/null 2>&1 &
 program_pid=$!
@@ -71,8 +80,18 @@ window=$(program_window "$program_pid") || fail "no program window"
 for _ in $(seq 200); do jack_lsp 2>/dev/null | grep -q '^Ledra:in_1$' && break; sleep 0.05; done
 JACK_PLAY_CONNECT_TO='Ledra:in_%d' jack-play "$work/tone.wav" >/dev/null 2>&1 &
 pids+=($!)
-# taken once the preview shows the tone (bounded for a loaded machine)
-shot_when "$window" "$out/audio-meter.png" "$(pad_x 3)" "$(pad_y 7)" 00FF00 || fail "the meter never showed the tone"
+# taken once the preview shows the tones, and the first input's peak held
+# (its sixth pad) above its meter (three pads, once it has fallen) (bounded
+# for a loaded machine)
+held_shown() { # file
+  [[ $(pixel "$1" "$(pad_x 0)" "$(pad_y 2)") != 2A2A26 && $(pixel "$1" "$(pad_x 0)" "$(pad_y 3)") == 2A2A26 \
+     && $(pixel "$1" "$(pad_x 0)" "$(pad_y 4)") == 2A2A26 && $(pixel "$1" "$(pad_x 0)" "$(pad_y 7)") == 00FF00 ]]
+}
+for _ in $(seq 120); do
+  import -window "$window" "$out/audio-meter.png" 2>/dev/null && held_shown "$out/audio-meter.png" && break
+  sleep 0.25
+done
+held_shown "$out/audio-meter.png" || fail "the meters never showed the tones with a peak held"
 wmctrl -i -c "$window"
 wait "$program_pid" || fail "program exit status $?"
 
@@ -80,15 +99,15 @@ shot="$out/audio-meter.png"
 expect_pixel "$shot" 100 440 F5F3EE "paper background"
 expect_pixel "$shot" 192 200 D4D2C8 "column divider"
 expect_pixel "$shot" 300 1 1A6E4A "Audio meter tab bar"
-expect_pixel "$shot" "$(pad_x 3)" "$(pad_y 7)" 00FF00 "left meter's bottom pad"
-expect_pixel "$shot" "$(pad_x 4)" "$(pad_y 7)" 00FF00 "right meter's bottom pad"
-expect_pixel "$shot" "$(pad_x 3)" "$(pad_y 0)" 2A2A26 "left meter's top pad (dark at -1 dB)"
-expect_pixel "$shot" "$(pad_x 0)" "$(pad_y 7)" 2A2A26 "an unused column"
-expect_pixel "$shot" "$(pad_x 4)" "$(pad_y 4)" 2A2A26 "right meter above its level"
+expect_pixel "$shot" "$(pad_x 3)" "$(pad_y 7)" 00FF00 "the fourth input's bottom pad"
+expect_pixel "$shot" "$(pad_x 2)" "$(pad_y 7)" 00FF00 "the third input's bottom pad"
+expect_pixel "$shot" "$(pad_x 0)" "$(pad_y 0)" 2A2A26 "the first input's top pad (dark at -1 dB)"
+expect_pixel "$shot" "$(pad_x 7)" "$(pad_y 7)" 2A2A26 "the silent eighth input"
+expect_pixel "$shot" "$(pad_x 0)" "$(pad_y 4)" 2A2A26 "the first input between its meter and its held peak"
 expect_status "$shot" "audio arriving"
 
 # --- MCU meter, on simulated devices with DAW traffic
-"$harness" --seconds 8 --daw-only >/dev/null 2>&1 &
+"$harness" --seconds 8 --daw-only --peak-hold >/dev/null 2>&1 &
 harness_pid=$!
 pids+=($harness_pid)
 window=$(program_window "$harness_pid") || fail "no harness window"

@@ -24,10 +24,12 @@ struct FakeMeter : ledra::MeterSource
     void requestFullFrame() noexcept override { fullFrameRequested = true; }
     void setLaunchpadModel (int index) noexcept override { modelIndex = index; }
     void takeAudioMessages (std::vector<ledra::PendingMidiMessage>& messages) override { outbox.swap (messages); }
+    InputReport inputReport() const noexcept override { return input; }
 
     std::map<std::string, int> choices;
     bool dawActive = false;
     bool fullFrameRequested = false;
     int modelIndex = -1;
+    InputReport input;
     std::vector<ledra::PendingMidiMessage> outbox;
 };

@@ -1,6 +1,7 @@
 #include "DialogTestSupport.h"
 #include "FakeAudioDevices.h"
 #include "UiTestSupport.h"
+#include "grid/MeterColumn.h"
 #include "ui/HelpPanel.h"
 #include "ui/SettingsPanel.h"
 
@@ -44,9 +45,9 @@ TEST (DialogPictures, EachOpenDialogShowsWhatItsPanelDraws)
     };
 
     const Case cases[] = {
-        {"setup guide", "Setup Guide", [&] { ledra::HelpPanel::showSetupGuide (laf); }, [&] { return std::make_unique<ledra::HelpPanel> (laf); }, {{"text in ink", {0, 0, 420, 496}, isInk}, {"links", {0, 0, 420, 496}, isLink}}},
-        {"audio settings on fake devices", "Audio Settings", [&] { SettingsPanel::showDialog (fakeDevices); }, [&] { return std::make_unique<SettingsPanel> (fakeDevices); }, {{"caption", {14, 0, 200, 36}, isMuted}, {"rule", {0, 36, 500, 1}, [] (juce::Colour c) { return c == ledra::Palette::rule; }}, {"device chooser text", {14, 40, 472, 260}, isInk}}},
-        {"audio settings on this machine", "Audio Settings", [&] { SettingsPanel::showDialog (machineDevices); }, [&] { return std::make_unique<SettingsPanel> (machineDevices); }, {{"caption", {14, 0, 200, 36}, isMuted}}},
+        {"setup guide", "Setup Guide", [&] { ledra::HelpPanel::showSetupGuide (laf); }, [&] { return std::make_unique<ledra::HelpPanel> (laf); }, {{"text in ink", {0, 0, 420, 580}, isInk}, {"links", {0, 0, 420, 580}, isLink}}},
+        {"audio settings on fake devices", "Audio Settings", [&] { SettingsPanel::showDialog (fakeDevices, ledra::maxInputs); }, [&] { return std::make_unique<SettingsPanel> (fakeDevices, ledra::maxInputs); }, {{"caption", {14, 0, 200, 36}, isMuted}, {"rule", {0, 36, 500, 1}, [] (juce::Colour c) { return c == ledra::Palette::rule; }}, {"device chooser text", {14, 40, 472, 260}, isInk}}},
+        {"audio settings on this machine", "Audio Settings", [&] { SettingsPanel::showDialog (machineDevices, ledra::maxInputs); }, [&] { return std::make_unique<SettingsPanel> (machineDevices, ledra::maxInputs); }, {{"caption", {14, 0, 200, 36}, isMuted}}},
     };
 
     for (const auto& c : cases)

@@ -1,5 +1,6 @@
 #include "DialogTestSupport.h"
 #include "FakeAudioDevices.h"
+#include "grid/MeterColumn.h"
 #include "ui/HelpPanel.h"
 #include "ui/SettingsPanel.h"
 
@@ -51,8 +52,8 @@ protected:
     std::vector<DialogKind> kinds()
     {
         return {
-            {"Setup Guide", [this] { ledra::HelpPanel::showSetupGuide (laf); }, [] (juce::Component* c) { return dynamic_cast<ledra::HelpPanel*> (c) != nullptr; }, {0, 0, 420, 496}},
-            {"Audio Settings", [this] { SettingsPanel::showDialog (devices); }, [] (juce::Component* c) { return dynamic_cast<SettingsPanel*> (c) != nullptr; }, {0, 0, 500, 316}},
+            {"Setup Guide", [this] { ledra::HelpPanel::showSetupGuide (laf); }, [] (juce::Component* c) { return dynamic_cast<ledra::HelpPanel*> (c) != nullptr; }, {0, 0, 420, 580}},
+            {"Audio Settings", [this] { SettingsPanel::showDialog (devices, ledra::maxInputs); }, [] (juce::Component* c) { return dynamic_cast<SettingsPanel*> (c) != nullptr; }, {0, 0, 500, 316}},
         };
     }
 
@@ -127,7 +128,7 @@ TEST_F (DialogsTest, ClosingTheAudioSettingsLeavesTheChosenDeviceActive)
     for (const auto how : {CloseBy::escape, CloseBy::closeButton})
     {
         SCOPED_TRACE (describe (how));
-        SettingsPanel::showDialog (devices);
+        SettingsPanel::showDialog (devices, ledra::maxInputs);
         auto* dialog = uitest::waitForDialog ("Audio Settings");
         ASSERT_NE (dialog, nullptr);
 

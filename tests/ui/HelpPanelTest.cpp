@@ -146,6 +146,11 @@ TEST (HelpPanelTexts, AreTheGuideCopyWordForWord)
         {"second heading", t.secondHeading, "Set up the port in MIDI Preferences:"},
         {"settings", t.settings, "Control Surface = MackieControl\nInput = None (VERY IMPORTANT, THIS NEEDS TO BE " + quoted + ".)\nOutput = your VIRTUAL MIDI PORT"},
         {"warning", t.warning, "WARNING: Even though we're hiding the LAUNCHPAD from the DAW, it might find it and claim it for itself. Set the LAUNCHPAD control surface to " + quoted + " to stop it."},
+#if JUCE_WINDOWS
+        {"audio inputs", t.audio, "AUDIO METER: up to 8 inputs, a column each in the Channels style. Tick them in Audio Settings."},
+#else
+        {"audio inputs", t.audio, "AUDIO METER: up to 8 inputs, a column each in the Channels style. Connect your sources to Ledra" + juce::String::charToString (0x2019) + "s in_1 to in_8 (qpwgraph, or jack_connect)."},
+#endif
         {"footer links", "[" + t.licenceLink + "]" + t.footerSeparator + "[" + t.showLogLink + "]", "[License]  " + juce::String::charToString (0x00B7) + "  [Show log file]"},
     };
 
@@ -173,7 +178,7 @@ TEST_F (HelpPanelTest, PaintsTheIntroFromItsTextWithGreenKeywords)
     ledra::appendWithKeywords (intro, ledra::HelpPanel::texts().intro, body, bold, ledra::Palette::ink, ledra::Palette::accent);
     juce::TextLayout layout;
     layout.createLayout (intro, 372.0f, 10000000.0f);
-    const auto reference = uitest::draw (420, 496, [&] (juce::Graphics& g) { layout.draw (g, {24.0f, 20.0f, 372.0f, layout.getHeight()}); });
+    const auto reference = uitest::draw (420, 580, [&] (juce::Graphics& g) { layout.draw (g, {24.0f, 20.0f, 372.0f, layout.getHeight()}); });
 
     const int introBottom = (int) std::ceil (20.0f + layout.getHeight());
     int differing = 0;
@@ -278,7 +283,7 @@ TEST_F (HelpPanelTest, BodyLinksActOnlyOnTheirWord)
 TEST_F (HelpPanelTest, FooterLinksReachFourPixelsAroundAndTwoAboveTheirTextBodyLinksNoFurther)
 {
     const auto footerFont = laf.getUIFont (17.0f, 400).withHeight (13.0f);
-    const float footerTextTop = 496.0f - 20.0f - footerFont.getHeight();
+    const float footerTextTop = 580.0f - 20.0f - footerFont.getHeight();
     const float bodyLineHeight = laf.getUIFont (17.0f, 400).getHeight() + 5.0f;
 
     struct Case

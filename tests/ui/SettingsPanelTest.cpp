@@ -1,6 +1,7 @@
 #include "ui/SettingsPanel.h"
 #include "FakeAudioDevices.h"
 #include "UiTestSupport.h"
+#include "grid/MeterColumn.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST (CleanDeviceSelector, OffersTheAudioInputOnlyAndATypeListWhenThereIsAChoice
         ASSERT_TRUE (manager.start().isEmpty());
         ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
 
-        SettingsPanel panel (manager);
+        SettingsPanel panel (manager, ledra::maxInputs);
         auto* selector = selectorOf (panel);
         ASSERT_NE (selector, nullptr);
 
@@ -155,7 +156,7 @@ TEST (CleanDeviceSelector, OnThisMachineTheTypeListFollowsTheNumberOfTypes)
     SCOPED_TRACE ("device types here: " + typeNames.joinIntoString (", "));
     ASSERT_GE (typeNames.size(), 1);
 
-    SettingsPanel panel (manager);
+    SettingsPanel panel (manager, ledra::maxInputs);
     auto* selector = selectorOf (panel);
     ASSERT_NE (selector, nullptr);
 
@@ -168,7 +169,7 @@ TEST (SettingsPanel, LaysTheSelectorOutBelowTheCaptionWithMargins)
 {
     uitest::FakeDeviceManager manager ({{"Fake ALSA", true}});
     ASSERT_TRUE (manager.start().isEmpty());
-    SettingsPanel panel (manager);
+    SettingsPanel panel (manager, ledra::maxInputs);
     EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 500, 316));
 
     // JUCE's selector sets its own height to fit its rows whatever it is
@@ -201,7 +202,7 @@ TEST (SettingsPanel, LaysTheSelectorOutBelowTheCaptionWithMargins)
 TEST (SettingsPanel, PaintsAMutedCaptionOverAFullWidthRule)
 {
     uitest::FakeDeviceManager manager ({{"Fake ALSA", true}});
-    SettingsPanel panel (manager); // no device: nothing but the caption, the rule and an empty selector
+    SettingsPanel panel (manager, ledra::maxInputs); // no device: nothing but the caption, the rule and an empty selector
 
     const ledra::LookAndFeel_Quillon laf;
     const auto captionFont = laf.getUIFont (12.0f, 400).withExtraKerningFactor (0.1f);
@@ -250,8 +251,8 @@ TEST (SettingsPanel, SelectorDrawsWithThePanelsOwnLook)
 {
     uitest::FakeDeviceManager manager ({{"Fake ALSA", true}, {"Fake JACK", false}});
     ASSERT_TRUE (manager.start().isEmpty());
-    SettingsPanel first (manager);
-    SettingsPanel second (manager);
+    SettingsPanel first (manager, ledra::maxInputs);
+    SettingsPanel second (manager, ledra::maxInputs);
 
     auto* look = dynamic_cast<ledra::LookAndFeel_Quillon*> (&first.getLookAndFeel());
     ASSERT_NE (look, nullptr);

@@ -1,18 +1,19 @@
-#include "ui/MonoButton.h"
+#include "ui/SwitchButton.h"
 
 #include "ui/LookAndFeel_Quillon.h"
 
 namespace ledra
 {
 
-MonoButton::MonoButton (const LookAndFeel_Quillon& laf)
-    : lookAndFeel (&laf)
+SwitchButton::SwitchButton (const LookAndFeel_Quillon& laf, juce::String word)
+    : lookAndFeel (&laf),
+      caption (std::move (word))
 {
     setClickingTogglesState (true);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
-void MonoButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
+void SwitchButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
 {
     const int w = getWidth();
     const int h = getHeight();
@@ -28,7 +29,7 @@ void MonoButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighligh
 
     g.setFont (lookAndFeel->getUIFont (12.0f, 600).withExtraKerningFactor (0.1f));
     g.setColour (Palette::accent);
-    g.drawText ("MONO", 0, top, w, 14, juce::Justification::centred, true);
+    g.drawText (caption, 0, top, w, 14, juce::Justification::centred, true);
 
     const juce::Rectangle<float> dot ((float) (w / 2 - 4), (float) (top + 16), 8.0f, 8.0f);
 

@@ -1,4 +1,4 @@
-#include "ui/MonoButton.h"
+#include "ui/SwitchButton.h"
 #include "TestEnvironment.h"
 #include "UiTestSupport.h"
 
@@ -8,13 +8,13 @@ using namespace ledra;
 
 namespace
 {
-juce::Image paintButton (ledra::MonoButton& button, bool highlighted)
+juce::Image paintButton (ledra::SwitchButton& button, bool highlighted)
 {
     return uitest::draw (button.getWidth(), button.getHeight(), [&] (juce::Graphics& g) { button.paintButton (g, highlighted, false); });
 }
 } // namespace
 
-TEST (MonoButton, CaptionOverADotFilledOnlyWhenOn)
+TEST (SwitchButton, CaptionOverADotFilledOnlyWhenOn)
 {
     ledra::LookAndFeel_Quillon laf;
 
@@ -28,7 +28,7 @@ TEST (MonoButton, CaptionOverADotFilledOnlyWhenOn)
     for (const auto& c : {Case {40, true, 8}, Case {40, false, 8}, Case {41, true, 8}, Case {31, false, 3}, Case {24, true, 0}})
     {
         SCOPED_TRACE ("height " + juce::String (c.height) + (c.on ? ", on" : ", off"));
-        ledra::MonoButton button (laf);
+        ledra::SwitchButton button (laf, "MONO");
         button.setSize (60, c.height);
         button.setToggleState (c.on, juce::dontSendNotification);
 
@@ -65,10 +65,10 @@ TEST (MonoButton, CaptionOverADotFilledOnlyWhenOn)
     }
 }
 
-TEST (MonoButton, HoverFillsTheBackgroundAndTheButtonTextIsNeverShown)
+TEST (SwitchButton, HoverFillsTheBackgroundAndTheButtonTextIsNeverShown)
 {
     ledra::LookAndFeel_Quillon laf;
-    ledra::MonoButton button (laf);
+    ledra::SwitchButton button (laf, "MONO");
     button.setSize (60, 40);
 
     const auto resting = paintButton (button, false);
@@ -84,10 +84,10 @@ TEST (MonoButton, HoverFillsTheBackgroundAndTheButtonTextIsNeverShown)
             ASSERT_EQ (withText.getPixelAt (x, y), resting.getPixelAt (x, y)) << "at " << x << ", " << y;
 }
 
-TEST (MonoButton, ClickingTogglesTheState)
+TEST (SwitchButton, ClickingTogglesTheState)
 {
     ledra::LookAndFeel_Quillon laf;
-    ledra::MonoButton button (laf);
+    ledra::SwitchButton button (laf, "MONO");
     EXPECT_TRUE (button.getName().isEmpty());
 
     int changes = 0;
