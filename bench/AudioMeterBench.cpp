@@ -17,7 +17,10 @@ constexpr int blocksPerSecond = 94; // one second of 512-sample blocks
 
 /** One second of music-like input: a tone under a beat-like envelope, each
     channel at its own level, so the picture keeps changing and frames are
-    drawn. */
+    drawn. Stereo: beats every 0.25 s, as this benchmark has always played.
+    More channels: each a little behind the one before, the beats 0.5 s
+    apart so the meters fall below their held peaks (a hold hides a fall of
+    one pad). */
 std::vector<juce::AudioBuffer<float>> makeSecond (int channels)
 {
     std::vector<juce::AudioBuffer<float>> blocks;
@@ -30,11 +33,14 @@ std::vector<juce::AudioBuffer<float>> makeSecond (int channels)
         for (int i = 0; i < blockSize; ++i, ++n)
         {
             const double t = n / rate;
-            const double beat = std::exp (-8.0 * std::fmod (t, 0.25));
             const double tone = std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t);
 
             for (int c = 0; c < channels; ++c)
+            {
+                const double beat = channels <= 2 ? std::exp (-8.0 * std::fmod (t, 0.25))
+                                                  : std::exp (-8.0 * std::fmod (t + 0.06 * c, 0.5));
                 block.setSample (c, i, (float) ((0.9 - 0.1 * c) * beat * tone));
+            }
         }
 
         blocks.push_back (std::move (block));
