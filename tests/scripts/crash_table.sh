@@ -51,6 +51,21 @@ le64() { # a 64-bit value as 8 little-endian bytes
   echo "$out"
 }
 
+# The bytes a function's frame holds below its return address once its
+# prologue has run (its largest CFA offset in the unwind tables, less the
+# return address): code put in its place that makes the frame as deep lets
+# the unwinder find the real caller.
+frame_depth() { # symbol
+  local address cfa
+  address=$(nm -C "$ledra" | awk -v s="$1" '{ a = $1; $1 = ""; $2 = ""; sub(/^  /, ""); if ($0 == s) print a }' | head -n 1)
+  [[ -n $address ]] || fail "no symbol $1 in $ledra"
+  cfa=$(readelf --debug-dump=frames-interp "$ledra" 2>/dev/null |
+    awk -v pc="pc=$address.." 'index($0, pc) { inside = 1; next } inside && /FDE|CIE/ { exit }
+                               inside && $2 ~ /^rsp\+[0-9]+$/ { n = substr($2, 5) + 0; if (n > max) max = n } END { print max + 0 }')
+  ((cfa >= 16 && cfa < 128)) || fail "no usable frame size for $1 ($cfa)"
+  echo $((cfa - 8))
+}
+
 # gdb on the running program: prints what the expressions evaluate to, or
 # runs commands; the process goes on when gdb detaches.
 gdb_on() { # pid command...
@@ -60,9 +75,15 @@ gdb_on() { # pid command...
   gdb -p "$pid" -batch -nx "${args[@]}" 2>&1
 }
 number_from() { # pid expression: its value, as a decimal number
-  local value
-  value=$(gdb_on "$1" "printf \"%lu\\n\", (unsigned long) ($2)" | grep -E '^[0-9]+$' | tail -n 1)
-  [[ -n $value ]] || fail "gdb could not evaluate $2"
+  # A function called from gdb runs every thread of the process meanwhile;
+  # on a busy machine one is now and then cut short: asked again, twice.
+  local value attempt output
+  for attempt in 1 2 3; do
+    output=$(gdb_on "$1" "printf \"%lu\\n\", (unsigned long) ($2)")
+    value=$(grep -E '^[0-9]+$' <<<"$output" | tail -n 1)
+    [[ -n $value ]] && break
+  done
+  [[ -n $value ]] || { echo "$output" | tail -n 20 >&2; fail "gdb could not evaluate $2"; }
   echo "$value"
 }
 address_of() { # pid symbol
@@ -93,14 +114,18 @@ run_case() { # case
       patch "$pid" "$on_message_thread" "0x48,0x83,0xec,0x08,$(call_rax "$(address_of "$pid" abort)")"
       expect_signal=SIGABRT expect_first="libc.so.6: abort" expect_status=134 ;;
     double-free) # a block freed twice; glibc stops in free() holding the heap's lock
-      # The code itself takes the block (rbx keeps it: the process ends in
-      # the second free), so gdb calls nothing in the process: a call made
-      # from gdb runs every thread meanwhile and can be cut short.
-      local malloc free
+      # The code takes the block itself (and one after it, so the block is
+      # not merged into the heap's top when freed) and keeps it on the
+      # stack: gdb calls nothing in the process (where the kernel refuses
+      # gdb the registers' extended state, a call from gdb cannot come back).
+      # It makes the frame as deep as the function's own past its prologue,
+      # so the unwinder finds the real caller.
+      local malloc free depth
       malloc=$(address_of "$pid" malloc)
       free=$(address_of "$pid" free)
+      depth=$(frame_depth "$on_message_thread")
       patch "$pid" "$on_message_thread" \
-        "0x48,0x83,0xec,0x08,$(rdi_is 4096),$(call_rax "$malloc"),0x48,0x89,0xc3,0x48,0x89,0xdf,$(call_rax "$free"),0x48,0x89,0xdf,$(call_rax "$free")"
+        "0x48,0x83,0xec,$(printf '0x%02x' "$depth"),$(rdi_is 4096),$(call_rax "$malloc"),0x48,0x89,0x04,0x24,$(rdi_is 4096),$(call_rax "$malloc"),0x48,0x8b,0x3c,0x24,$(call_rax "$free"),0x48,0x8b,0x3c,0x24,$(call_rax "$free")"
       expect_signal=SIGABRT expect_first="libc.so.6: abort" expect_status=134 ;;
     delivery-thread) # a write through a null pointer where the DAW's messages arrive
       patch "$pid" "$on_delivery_thread" "$null_write"
