@@ -14,28 +14,12 @@
 # that does not start, a JACK server that does not come up, a player that
 # stops early or a figure over its target fails the script.
 set -euo pipefail
-source "$(dirname "$0")/../tests/scripts/program_window.sh"
 cd "$(dirname "$0")/.."
+source bench/measured_program.sh
 build=${1:-build}
 seconds=${2:-30}
 runs=${3:-3}
-program=$PWD/$build/src/Ledra_artefacts/Release/Standalone/ledra
-[[ -x "$program" ]] || { echo "cpu_usage: no program at $program (build it first)" >&2; exit 1; }
-
-if [[ -z "${LEDRA_CPU_DISPLAY:-}" ]]; then
-  export LEDRA_CPU_DISPLAY=1
-  exec scripts/with-display.sh "$0" "$@"
-fi
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -INT "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do timeout 5 tail --pid="$p" -f /dev/null 2>/dev/null || kill -9 "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "cpu_usage: FAILED: $*" >&2; exit 1; }
+measured_program cpu_usage "$build" "$@"
 
 # A recording that sounds like music to a meter: a plucked bass line and a
 # chord under a tremolo, so the level changes all the time.
@@ -50,12 +34,6 @@ start_jack() {
   jack_pid=$!
   pids+=("$jack_pid")
   jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not come up"
-}
-
-stop_pid() {
-  kill -INT "$1" 2>/dev/null || true
-  timeout 10 tail --pid="$1" -f /dev/null 2>/dev/null || kill -9 "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
 }
 
 one_run() { # case -> sets result: the share of one core in %

@@ -13,7 +13,7 @@ esac
 
 RUN_PACKAGES=(
   # compiler side
-  g++ cmake ninja-build pkg-config ccache
+  g++ cmake ninja-build pkg-config ccache patch
   # JUCE and what its modules link
   juce-modules-source libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev

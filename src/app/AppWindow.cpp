@@ -140,6 +140,34 @@ void AppWindow::timerCallback()
 {
     engine->tick();
     settingsKeeper->tick();
+    followEditor();
+}
+
+void AppWindow::followEditor()
+{
+    auto* content = dynamic_cast<ContentComponent*> (getContentComponent());
+    auto* editor = content != nullptr ? dynamic_cast<AppEditor*> (content->getEditor()) : nullptr;
+    auto* processor = getAppProcessor();
+
+    if (editor == nullptr || processor == nullptr)
+        return;
+
+    // Audio pictures drawn, DAW pictures changed, buttons held: what the
+    // preview shows moved.
+    const auto movement = ((std::uint64_t) processor->drawnPictures() << 32) + engine->dawPictureChanges() + std::hash<std::bitset<128>> {}(engine->heldButtons());
+
+    if (movement != lastMovement)
+    {
+        lastMovement = movement;
+        editor->wake();
+    }
+
+    // A minimised window shows nothing: its editor rests until it is restored.
+    if (++ticksSinceShownCheck >= shownCheckTicks)
+    {
+        ticksSinceShownCheck = 0;
+        editor->setWindowShown (isShowing());
+    }
 }
 
 void AppWindow::releaseLaunchpad()

@@ -52,6 +52,9 @@ public:
     /** One tick of the 8 ms clock. */
     void timerCallback();
 
+    /** Ticks between looks at whether the window is shown (minimised, hidden). */
+    static constexpr int shownCheckTicks = 32;
+
     /** Gives the Launchpad back (blank, Live mode) and stops the device side. Runs once. */
     void releaseLaunchpad();
 
@@ -86,6 +89,12 @@ private:
     std::unique_ptr<SettingsKeeper> settingsKeeper;
     std::unique_ptr<DeviceChoices> deviceChoices;
     bool launchpadReleased = false;
+    std::uint64_t lastMovement = 0;
+    int ticksSinceShownCheck = 0;
+
+    /** Wakes the editor when a picture it shows moved, and tells it whether
+        the window is shown. */
+    void followEditor();
     WindowTick clockTick;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppWindow)

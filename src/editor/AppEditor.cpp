@@ -34,7 +34,6 @@ namespace
 
     constexpr float labelFontHeight = 12.0f;
     constexpr float labelKerning = 0.1f;
-    constexpr int editorTimerMs = 16;
 } // namespace
 
 AppEditor::AppEditor (AppProcessor& processorToEdit, DeviceControls& devicesShown)
@@ -123,7 +122,7 @@ AppEditor::AppEditor (AppProcessor& processorToEdit, DeviceControls& devicesShow
     updateTabs();
     showPreview();
     resized();
-    startTimer (editorTimerMs);
+    startTimer (movingTickMs);
 }
 
 AppEditor::~AppEditor()
@@ -144,6 +143,7 @@ void AppEditor::styleSectionLabel (juce::Label& label, const juce::String& text)
 void AppEditor::setParameterValue (const char* id, int value)
 {
     appProcessor.parameterState().getParameterAsValue (id).setValue (value);
+    wake();
 }
 
 void AppEditor::resized()
@@ -341,9 +341,13 @@ void AppEditor::timerCallback()
 {
     const int mode = appProcessor.intParameter (ParameterIds::mode);
     const int style = appProcessor.intParameter (ParameterIds::meterStyle);
+    bool changed = false;
 
     if (mode != cachedMode || style != cachedStyle)
+    {
         updateModeControls (mode, style);
+        changed = true;
+    }
 
     updateTabs();
     refreshLaunchpadList();
@@ -355,15 +359,63 @@ void AppEditor::timerCallback()
     }
 
     // Each of these repaints only what changed, if anything did.
-    showPreview();
-    statusLine.show (DeviceStatus::of (appProcessor, devices));
+    changed = showPreview() || changed;
+    changed = statusLine.show (DeviceStatus::of (appProcessor, devices)) || changed;
+    pace (changed);
 }
 
-void AppEditor::showPreview()
+void AppEditor::pace (bool changed)
+{
+    quietTicks = changed ? 0 : quietTicks + 1;
+
+    // A second with nothing to show: a look four times a second is enough
+    // for the status line; a picture drawn wakes it (wake). A timer someone
+    // else stopped stays stopped.
+    if (! isTimerRunning())
+        return;
+
+    if (quietTicks >= quietTicksBeforeRest && getTimerInterval() == movingTickMs)
+        startTimer (restingTickMs);
+    else if (changed && getTimerInterval() != movingTickMs)
+        startTimer (movingTickMs);
+}
+
+void AppEditor::wake()
+{
+    quietTicks = 0;
+
+    if (isTimerRunning() && getTimerInterval() != movingTickMs)
+        startTimer (movingTickMs);
+}
+
+void AppEditor::setWindowShown (bool shown)
+{
+    if (shown == windowShown)
+        return;
+
+    windowShown = shown;
+
+    if (! shown)
+    {
+        restingWhileHidden = isTimerRunning();
+        stopTimer();
+        return;
+    }
+
+    if (! restingWhileHidden)
+        return;
+
+    // What changed meanwhile is shown at once.
+    restingWhileHidden = false;
+    startTimer (movingTickMs);
+    timerCallback();
+}
+
+bool AppEditor::showPreview()
 {
     const int orientation = appProcessor.intParameter (ParameterIds::orientation);
-    preview.show (previewCodes(), orientation, PreviewGeometry::forEditor (getWidth(), getHeight()), *this,
-                  PreviewPresses::of (devices.heldButtons(), orientation));
+    return preview.show (previewCodes(), orientation, PreviewGeometry::forEditor (getWidth(), getHeight()), *this,
+                         PreviewPresses::of (devices.heldButtons(), orientation));
 }
 
 void AppEditor::updateModeControls (int mode, int style)

@@ -27,7 +27,9 @@ class DeviceControls;
     choosers, the audio controls, the warnings in MCU mode, a live preview
     of the grid with the orientation selectors and a line on the devices'
     state. It follows the parameters, the device lists and the devices'
-    state by polling every 16 ms, and repaints only what changed. */
+    state by polling every 16 ms while anything moves and four times a
+    second once nothing has for a second, and repaints only what changed;
+    in a window not shown it does nothing. */
 class AppEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -52,6 +54,20 @@ public:
     /** One tick of the editor timer. */
     void timerCallback() override;
 
+    /** Something it shows is moving (a picture drawn, a button held): back
+        to 16 ms ticks from the next one. */
+    void wake();
+
+    /** The window was minimised or hidden (false) or shown again (true). */
+    void setWindowShown (bool shown);
+
+    /** The editor timer's period now, in milliseconds; 0 when stopped. */
+    int tickPeriodMs() const noexcept { return getTimerInterval(); }
+
+    static constexpr int movingTickMs = 16;
+    static constexpr int restingTickMs = 250;
+    static constexpr int quietTicksBeforeRest = 60;
+
 private:
     friend class AppEditorProbe; // tests read the controls and areas
 
@@ -64,7 +80,8 @@ private:
     void showProtocol();
     void setParameterValue (const char* id, int value);
     std::array<PadCode, gridCells> previewCodes() const;
-    void showPreview();
+    bool showPreview();
+    void pace (bool changed);
     bool isOverLink (juce::Point<float> position) const;
 
     AppProcessor& appProcessor;
@@ -93,6 +110,9 @@ private:
     juce::Rectangle<float> moreHelpArea;
     std::array<juce::Rectangle<float>, 4> orientationAreas;
     int cachedMode = -1;
+    int quietTicks = 0;
+    bool windowShown = true;
+    bool restingWhileHidden = false;
     int cachedStyle = -1;
     DeviceChooser launchpadChooser {launchpadSelector};
     DeviceChooser portChooser {portSelector};

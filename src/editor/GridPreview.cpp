@@ -179,7 +179,7 @@ PreviewPresses PreviewPresses::of (const std::bitset<128>& held, int orientation
     return presses;
 }
 
-void ShownPreview::show (const std::array<PadCode, gridCells>& codes,
+bool ShownPreview::show (const std::array<PadCode, gridCells>& codes,
                          int orientation,
                          const PreviewGeometry& geometry,
                          juce::Component& owner,
@@ -191,8 +191,10 @@ void ShownPreview::show (const std::array<PadCode, gridCells>& codes,
         shownCodes = codes;
         shownPresses = presses;
         owner.repaint (geometry.area);
-        return;
+        return true;
     }
+
+    bool changed = presses != shownPresses;
 
     if (presses.arrows != shownPresses.arrows && geometry.visible)
         for (int j = 0; j < 4; ++j)
@@ -214,11 +216,14 @@ void ShownPreview::show (const std::array<PadCode, gridCells>& codes,
                 continue;
 
             shown = code;
+            changed = true;
 
             if (geometry.visible)
                 owner.repaint (padArea (geometry, row, column));
         }
     }
+
+    return changed;
 }
 
 void paintGridPreview (juce::Graphics& g,

@@ -86,8 +86,9 @@ class ShownPreview
 {
 public:
     /** Takes the codes and orientation to show: repaints in owner the pads
-        whose code changed, or the whole preview when the orientation did. */
-    void show (const std::array<PadCode, gridCells>& codes,
+        whose code changed, or the whole preview when the orientation did.
+        True when anything changed. */
+    bool show (const std::array<PadCode, gridCells>& codes,
                int orientation,
                const PreviewGeometry& geometry,
                juce::Component& owner,

@@ -12,14 +12,15 @@ StatusLine::StatusLine (const LookAndFeel_Quillon& laf)
     setInterceptsMouseClicks (false, false);
 }
 
-void StatusLine::show (const DeviceStatus& status)
+bool StatusLine::show (const DeviceStatus& status)
 {
     if (showing && status == shown)
-        return;
+        return false;
 
     shown = status;
     showing = true;
     repaint();
+    return true;
 }
 
 juce::String StatusLine::getText() const

@@ -19,7 +19,8 @@ public:
     /** laf must outlive the line; it only provides the font. */
     explicit StatusLine (const LookAndFeel_Quillon& laf);
 
-    void show (const DeviceStatus& status);
+    /** True when the words changed (and the line is repainted). */
+    bool show (const DeviceStatus& status);
 
     /** The text shown; empty before the first status. */
     juce::String getText() const;

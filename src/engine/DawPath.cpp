@@ -54,6 +54,8 @@ void DawPath::render (LaunchpadOutput& launchpad)
     state.renderFrame (frame, orientation, clock(), hold ? &peakHold : nullptr);
 
     // The window's preview shows the strips upright, whatever the orientation.
+    const auto before = upright;
+
     for (int strip = 0; strip < McuMeterState::strips; ++strip)
     {
         const auto& column = state.drawnColumns()[(size_t) strip];
@@ -61,6 +63,9 @@ void DawPath::render (LaunchpadOutput& launchpad)
         for (int k = 0; k < gridSize; ++k)
             upright[(size_t) (k * gridSize + strip)] = column[(size_t) k];
     }
+
+    if (upright != before)
+        ++changes;
 
     if (! launchpad.sendDaw (frame))
         frame.invalidate();

@@ -64,6 +64,9 @@ public:
     /** The DAW meters upright, as last drawn. */
     const std::array<PadCode, gridCells>& uprightPicture() const noexcept { return upright; }
 
+    /** Counts the ticks on which the upright picture changed. */
+    std::uint32_t pictureChanges() const noexcept { return changes; }
+
     McuPort& port() noexcept { return mcuPort; }
     const McuPort& port() const noexcept { return mcuPort; }
 
@@ -78,6 +81,7 @@ private:
     LedFrame frame;
     McuPort mcuPort;
     std::array<PadCode, gridCells> upright {};
+    std::uint32_t changes = 0;
     int retryGeneration = -1;
 
     JUCE_DECLARE_NON_COPYABLE (DawPath)

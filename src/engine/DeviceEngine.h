@@ -87,6 +87,9 @@ public:
     /** The DAW meters as the Launchpad shows them, upright. */
     const std::array<PadCode, gridCells>& dawPicture() const noexcept { return daw.uprightPicture(); }
 
+    /** Counts the ticks on which the DAW picture changed. */
+    std::uint32_t dawPictureChanges() const noexcept { return daw.pictureChanges(); }
+
 private:
     void takeOverLaunchpad();
     void keepHouse();

@@ -410,6 +410,7 @@ void AppProcessor::drawFrame (int channelCount, bool mono)
     }
 
     renderAudioStyle (live, channelCount, mono);
+    picturesDrawn.fetch_add (1, std::memory_order_relaxed);
     appendFrameToOutbox();
 }
 

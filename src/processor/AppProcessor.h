@@ -82,6 +82,9 @@ public:
     const LedFrame& audioPicture() const noexcept { return audioFrame; }
 
     bool isDawActive() const noexcept { return dawActive.load(); }
+
+    /** Counts the audio pictures drawn (a picture unchanged is not drawn). */
+    std::uint32_t drawnPictures() const noexcept { return picturesDrawn.load (std::memory_order_relaxed); }
     bool isFullFrameRequested() const noexcept { return fullFrameRequested.load(); }
 
     /** Messages waiting for the engine, and the room the outbox has. */
@@ -134,6 +137,7 @@ private:
     std::array<std::atomic<int>, maxInputs> heldShown {};
     std::atomic<int> arrivingChannels {0};
     std::atomic<int> nonFiniteBlocks {0};
+    std::atomic<std::uint32_t> picturesDrawn {0};
     int meteredChannels = 0;
 
     juce::MidiBuffer frameMessages;

@@ -8,16 +8,21 @@ namespace
     constexpr int watchIntervalMs = 250;
     constexpr int paintIntervalMs = 16; // about a 60 Hz display's rate
 
-    double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+    double nowMs()
+    {
+        return juce::Time::getMillisecondCounterHiRes();
+    }
 } // namespace
 
 RepaintsWithoutVBlank::RepaintsWithoutVBlank (juce::Component& componentInWindow)
     : juce::ComponentMovementWatcher (&componentInWindow),
       component (componentInWindow)
 {
+#if ! (JUCE_LINUX || JUCE_BSD)
     listenTo (component.getPeer());
     lastVBlankMs = nowMs();
     startTimer (watchIntervalMs);
+#endif
 }
 
 RepaintsWithoutVBlank::~RepaintsWithoutVBlank()
@@ -40,9 +45,11 @@ void RepaintsWithoutVBlank::listenTo (juce::ComponentPeer* peer)
 
 void RepaintsWithoutVBlank::componentPeerChanged()
 {
+#if ! (JUCE_LINUX || JUCE_BSD)
     // A new window gets its own quarter second to show a vertical blank.
     listenTo (component.getPeer());
     lastVBlankMs = nowMs();
+#endif
 }
 
 void RepaintsWithoutVBlank::onVBlank()
@@ -62,6 +69,18 @@ void RepaintsWithoutVBlank::timerCallback()
 
     if (peer == nullptr || nowMs() - lastVBlankMs < watchIntervalMs)
         return;
+
+    // A minimised window shows nothing: it is painted when it is restored.
+    if (peer->isMinimised())
+    {
+        if (standingIn)
+        {
+            standingIn = false;
+            startTimer (watchIntervalMs);
+        }
+
+        return;
+    }
 
     if (! standingIn)
     {

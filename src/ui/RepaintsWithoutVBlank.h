@@ -16,8 +16,11 @@ namespace ledra
     empty, labels keep the plain look they had before their first update,
     meters do not move, until the window is covered and uncovered. While no
     vertical blank has come for a quarter second, this paints what waits
-    itself, about 60 times a second; where they come (every Linux window,
-    Windows with a display) it only looks four times a second.
+    itself, about 60 times a second; where they come (Windows with a
+    display) it only looks four times a second, and while the window is
+    minimised it paints nothing. On Linux the window's own timer paints what
+    waits, and runs only while something does: there it does nothing at all
+    (as a listener it would keep that timer running).
 
     Construct it with any component of the window (the content will do); it
     follows the window when its peer is made anew. */

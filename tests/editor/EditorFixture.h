@@ -35,6 +35,7 @@ public:
     juce::Rectangle<float> orientationArea (int j) const { return editor.orientationAreas[(size_t) j]; }
     void tick() { editor.timerCallback(); }
     void stopTimer() { static_cast<juce::Timer&> (editor).stopTimer(); }
+    void startTimer() { static_cast<juce::Timer&> (editor).startTimer (AppEditor::movingTickMs); }
 
 private:
     AppEditor& editor;

@@ -2,6 +2,8 @@
 #include "RepaintRecorder.h"
 #include "editor/GridPreview.h"
 #include "editor/WarningsSection.h"
+#include "processor/AppProcessor.h"
+#include "processor/ParameterIds.h"
 
 #include <functional>
 
@@ -79,6 +81,55 @@ TEST_F (EditorRepaint, NothingIsRepaintedWhileNothingChanges)
 
         EXPECT_TRUE (recorder.takeRepainted().isEmpty());
     }
+}
+
+// While nothing it shows moves, the editor looks four times a second; a
+// picture drawn, a press or a click brings back its 16 ms ticks at once; in
+// a minimised window it does nothing until the window is shown again.
+TEST_F (EditorRepaint, TheEditorRestsWhileNothingMovesAndStopsWhileTheWindowIsNotShown)
+{
+    startInMode (ledra::audioMode);
+    probe->startTimer();
+    const auto quiet = [this] (int ticks) {
+        for (int i = 0; i < ticks; ++i)
+        {
+            tick();
+            probe->tick();
+        }
+    };
+
+    // A second of nothing: resting. (The first ticks may still show what
+    // the start changed.)
+    quiet (3 * ledra::AppEditor::quietTicksBeforeRest);
+    EXPECT_EQ (editor->tickPeriodMs(), 250);
+
+    // Audio arrives (blocks enough for a frame): the window sees a picture
+    // drawn and wakes the editor.
+    feedLevels (1.0f, 0.5f);
+    feedLevels (1.0f, 0.5f);
+    tick();
+    EXPECT_EQ (editor->tickPeriodMs(), 16);
+
+    // Quiet again, then a click on an orientation.
+    feedSilenceUntilDark();
+    quiet (3 * ledra::AppEditor::quietTicksBeforeRest);
+    ASSERT_EQ (editor->tickPeriodMs(), 250);
+    const auto area = probe->orientationArea (1);
+    clickAt (area.getCentreX(), area.getCentreY());
+    EXPECT_EQ (editor->tickPeriodMs(), 16);
+
+    // Minimised: stopped, whatever moves; shown again: ticking at once.
+    editor->setWindowShown (false);
+    EXPECT_EQ (editor->tickPeriodMs(), 0);
+    feedLevels (1.0f, 0.5f);
+    tick();
+    EXPECT_EQ (editor->tickPeriodMs(), 0);
+    editor->setWindowShown (true);
+    EXPECT_EQ (editor->tickPeriodMs(), 16);
+    probe->stopTimer();
+
+    // The orientation is kept with the settings: the next test starts upright.
+    processor().setIntParameter (ledra::ParameterIds::orientation, ledra::bottomToTop);
 }
 
 // Each change, made as the program makes it, marks only its own area dirty,
