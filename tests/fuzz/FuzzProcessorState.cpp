@@ -33,7 +33,7 @@ void checkParameters (ledra::AppProcessor& processor)
     }
 
     check (processor.intParameter (ledra::ParameterIds::mode) >= 0 && processor.intParameter (ledra::ParameterIds::mode) <= 1);
-    check (processor.intParameter (ledra::ParameterIds::meterStyle) >= 0 && processor.intParameter (ledra::ParameterIds::meterStyle) <= 4);
+    check (processor.intParameter (ledra::ParameterIds::meterStyle) >= 0 && processor.intParameter (ledra::ParameterIds::meterStyle) < (int) ledra::meterStyleNames.size());
     check (processor.intParameter (ledra::ParameterIds::orientation) >= 0 && processor.intParameter (ledra::ParameterIds::orientation) <= 3);
 }
 } // namespace
