@@ -64,9 +64,14 @@ need "$LAUNCHPAD_LOG" 0 ' took layout .*mode=programmer' 30 "the Launchpad was n
 grep -q 'MIDI: JACK MIDI ports' "$ledra_log" || fail "Ledra did not use JACK MIDI"
 
 # From the start of the tone: meters 6 and 12 with the clip pad, the rest dark.
+# Ardour rolls for a moment after loading, before it is stopped: the picture
+# that moment lit may still be the one shown when the tone starts (nothing
+# changed, so nothing more was sent), so the Launchpad is looked at from
+# before the stop.
+l=$(mark "$LAUNCHPAD_LOG")
 ardour_stop_at_start
 
-l=$(mark "$LAUNCHPAD_LOG") a=$(mark "$AUDIO_LOG") m=$(mark "$MONITOR_LOG")
+a=$(mark "$AUDIO_LOG") m=$(mark "$MONITOR_LOG")
 transport play
 wait_after "$AUDIO_LOG" "$a" ' sound input=0$' 20 || ardour_again "no tone on the first track" || need "$AUDIO_LOG" "$a" ' sound input=0$' 1 "no tone on the first track"
 tone=$(at "$found")
