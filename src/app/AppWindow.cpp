@@ -81,7 +81,9 @@ AppWindow::AppWindow (MidiDevices& devices, Time time)
     // The native title bar first, so fitting the content does not count
     // the framework's own title bar and border.
     setUsingNativeTitleBar (true);
-    setContentOwned (new ContentComponent (processor, *deviceChoices), true);
+    auto* content = new ContentComponent (processor, *deviceChoices);
+    shownEditor = dynamic_cast<AppEditor*> (content->getEditor());
+    setContentOwned (content, true);
     setResizable (false, false);
     setAlwaysOnTop (false);
     centreWithSize (getWidth(), getHeight());
@@ -99,6 +101,7 @@ AppWindow::~AppWindow()
     closeDialogs();
     releaseLaunchpad();
     midiDevices.removeChangeListener (engine.get());
+    shownEditor = nullptr;
     clearContentComponent();
 
     settingsKeeper->storeAll();
@@ -145,8 +148,7 @@ void AppWindow::timerCallback()
 
 void AppWindow::followEditor()
 {
-    auto* content = dynamic_cast<ContentComponent*> (getContentComponent());
-    auto* editor = content != nullptr ? dynamic_cast<AppEditor*> (content->getEditor()) : nullptr;
+    auto* editor = shownEditor;
     auto* processor = getAppProcessor();
 
     if (editor == nullptr || processor == nullptr)

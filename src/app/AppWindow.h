@@ -19,6 +19,7 @@
 namespace ledra
 {
 
+class AppEditor;
 class AppProcessor;
 
 /** The main window: it hosts the processor and its editor, keeps the
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<SettingsKeeper> settingsKeeper;
     std::unique_ptr<DeviceChoices> deviceChoices;
     bool launchpadReleased = false;
+    AppEditor* shownEditor = nullptr; // the content's, for the tick
     std::uint64_t lastMovement = 0;
     int ticksSinceShownCheck = 0;
 

@@ -43,14 +43,7 @@ void DawPath::stop (LaunchpadOutput& launchpad)
 void DawPath::render (LaunchpadOutput& launchpad)
 {
     const int orientation = meter.intParameter (ParameterIds::orientation);
-    const bool hold = meter.intParameter (ParameterIds::peakHold) != 0;
-
-    if (hold != holding)
-    {
-        holding = hold;
-        peakHold.reset();
-    }
-
+    const bool hold = peakHold.follow (meter.intParameter (ParameterIds::peakHold) != 0);
     state.renderFrame (frame, orientation, clock(), hold ? &peakHold : nullptr);
 
     // The window's preview shows the strips upright, whatever the orientation.

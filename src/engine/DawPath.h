@@ -77,7 +77,6 @@ private:
     Clock clock;
     McuMeterState state;
     PeakHold peakHold;
-    bool holding = false;
     LedFrame frame;
     McuPort mcuPort;
     std::array<PadCode, gridCells> upright {};

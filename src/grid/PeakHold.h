@@ -29,6 +29,17 @@ struct PeakHold
 
     void reset() noexcept;
 
+    /** Follows the musician's switch: turned on or off, nothing is held
+        from before. True while it is on. */
+    bool follow (bool switchedOn) noexcept
+    {
+        if (switchedOn != on)
+            reset();
+
+        on = switchedOn;
+        return on;
+    }
+
 private:
     struct Column
     {
@@ -37,6 +48,7 @@ private:
     };
 
     std::array<Column, maxInputs> columns {};
+    bool on = false;
 };
 
 } // namespace ledra

@@ -339,13 +339,7 @@ void AppProcessor::followInputCount (int arriving) noexcept
 ChannelColumns AppProcessor::heldColumns (int channelCount) noexcept
 {
     auto live = meter.columns();
-    const bool hold = rawValue (peakHoldValue, 0.0f) > 0.5f;
-
-    if (hold != holding)
-    {
-        holding = hold;
-        peakHold.reset();
-    }
+    const bool hold = peakHold.follow (rawValue (peakHoldValue, 0.0f) > 0.5f);
 
     for (int c = 0; c < maxInputs; ++c)
     {

@@ -130,7 +130,6 @@ private:
 
     // Audio thread: the peaks held and the audio's own clock for them.
     PeakHold peakHold;
-    bool holding = false;
     double holdClockMs = 0.0;
 
     // Published for the preview and the engine.

@@ -120,17 +120,18 @@ TEST_F (DeviceEngineAudio, TheInputCountAndSamplesThatAreNotNumbersAreSaidOnce)
         return count;
     };
 
-    meter.input = {12, 1};
-    tick (3 * DeviceEngine::ratePeriodTicks);
-    meter.input = {12, 40};
-    tick (3 * DeviceEngine::ratePeriodTicks);
+    const auto reportFor3s = [this] (int channels, int nonFiniteBlocks) {
+        meter.input = {channels, nonFiniteBlocks};
+        tick (3 * DeviceEngine::ratePeriodTicks);
+    };
+
+    reportFor3s (12, 1);
+    reportFor3s (12, 40);
     EXPECT_EQ (said ("Audio inputs: 12, the first 8 metered"), 1);
     EXPECT_EQ (said ("WARNING: audio input: samples that are not numbers"), 1);
 
-    meter.input = {2, 40};
-    tick (3 * DeviceEngine::ratePeriodTicks);
-    meter.input = {0, 40};
-    tick (3 * DeviceEngine::ratePeriodTicks);
+    reportFor3s (2, 40);
+    reportFor3s (0, 40);
     EXPECT_EQ (said ("Audio inputs: 2"), 1);
     EXPECT_EQ (said ("Audio inputs: none"), 1);
     EXPECT_EQ (said ("WARNING: audio input"), 1);

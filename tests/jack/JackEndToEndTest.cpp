@@ -94,35 +94,54 @@ struct SoundProbe : juce::AudioIODeviceCallback
 };
 } // namespace
 
-using JackEndToEnd = WindowFixture;
+struct JackEndToEnd : WindowFixture
+{
+    /** The window on the JACK server with a Launchpad plugged in; its audio
+        device once it opens. */
+    juce::AudioDeviceManager& openWindow()
+    {
+        lp = addLaunchpad ("lp-1");
+        window = std::make_unique<AppWindow> (*devices);
+        auto& deviceManager = window->getPluginHolder().deviceManager;
+        opened = testenv::runUntil ([&] { return deviceManager.getCurrentAudioDevice() != nullptr; }, 10000);
+        return deviceManager;
+    }
+
+    /** Chosen as the user would: the audio callbacks restart around it. */
+    bool chooseLaunchpad()
+    {
+        devices->setDefaultOutput ("lp-1");
+        return testenv::runUntil ([&] { return lp->mode() == sim::Launchpad::Mode::programmer && testenv::readLog().contains ("Launchpad takeover: body sent"); });
+    }
+
+    /** A recording played into the program's inputs by JACK's file player,
+        with the probe counting the audio from its first sound. */
+    bool play (const juce::String& file, SoundProbe& probe, juce::ChildProcess& player)
+    {
+        window->getPluginHolder().deviceManager.addAudioCallback (&probe);
+        setenv ("JACK_PLAY_CONNECT_TO", "Ledra:in_%d", 1);
+        return player.start (juce::StringArray {"jack-play", file}, 0);
+    }
+
+    std::shared_ptr<sim::Launchpad> lp;
+    bool opened = false;
+};
 
 TEST_F (JackEndToEnd, LaunchpadColumnsFollowARecording)
 {
     ASSERT_TRUE (juce::File (recordingPath).existsAsFile()) << recordingPath;
 
-    auto lp = addLaunchpad ("lp-1");
-    window = std::make_unique<AppWindow> (*devices);
-
-    auto& deviceManager = window->getPluginHolder().deviceManager;
-    ASSERT_TRUE (testenv::runUntil ([&] { return deviceManager.getCurrentAudioDevice() != nullptr; },
-                                    10000))
-        << "no audio device opened";
+    auto& deviceManager = openWindow();
+    ASSERT_TRUE (opened) << "no audio device opened";
     EXPECT_EQ (deviceManager.getCurrentAudioDeviceType(), "JACK");
-
-    // Chosen as the user would: the audio callbacks restart around it.
-    devices->setDefaultOutput ("lp-1");
-    ASSERT_TRUE (testenv::runUntil ([&] { return lp->mode() == sim::Launchpad::Mode::programmer && testenv::readLog().contains ("Launchpad takeover: body sent"); }))
-        << "no takeover";
+    ASSERT_TRUE (chooseLaunchpad()) << "no takeover";
 
     // The recording's segments, each 1.5 s; sampled 1.1 s of audio into each.
     const Segment segments[] = {{0.0, 1.5}, {1.5, 1.5}, {3.0, 1.5}, {4.5, 1.5}, {6.0, 1.5}};
     SoundProbe probe;
-    deviceManager.addAudioCallback (&probe);
     const double rate = deviceManager.getCurrentAudioDevice()->getCurrentSampleRate();
-
-    setenv ("JACK_PLAY_CONNECT_TO", "Ledra:in_%d", 1);
     juce::ChildProcess player;
-    ASSERT_TRUE (player.start (juce::StringArray {"jack-play", recordingPath}, 0));
+    ASSERT_TRUE (play (recordingPath, probe, player));
 
     int compared = 0;
 
@@ -158,28 +177,18 @@ TEST_F (JackEndToEnd, ChannelsStyleShowsEachOfEightInputs)
 {
     ASSERT_TRUE (juce::File (eightInputsPath).existsAsFile()) << eightInputsPath;
 
-    auto lp = addLaunchpad ("lp-1");
-    window = std::make_unique<AppWindow> (*devices);
-
-    auto& deviceManager = window->getPluginHolder().deviceManager;
-    ASSERT_TRUE (testenv::runUntil ([&] { return deviceManager.getCurrentAudioDevice() != nullptr; },
-                                    10000))
-        << "no audio device opened";
+    auto& deviceManager = openWindow();
+    ASSERT_TRUE (opened) << "no audio device opened";
     ASSERT_EQ (deviceManager.getCurrentAudioDevice()->getActiveInputChannels().countNumberOfSetBits(), 8)
         << "the server has eight capture ports; all eight are Ledra's inputs";
 
     window->getAppProcessor()->setIntParameter (ParameterIds::meterStyle, channelsStyle);
-    devices->setDefaultOutput ("lp-1");
-    ASSERT_TRUE (testenv::runUntil ([&] { return lp->mode() == sim::Launchpad::Mode::programmer && testenv::readLog().contains ("Launchpad takeover: body sent"); }))
-        << "no takeover";
+    ASSERT_TRUE (chooseLaunchpad()) << "no takeover";
 
     SoundProbe probe;
-    deviceManager.addAudioCallback (&probe);
     const double rate = deviceManager.getCurrentAudioDevice()->getCurrentSampleRate();
-
-    setenv ("JACK_PLAY_CONNECT_TO", "Ledra:in_%d", 1);
     juce::ChildProcess player;
-    ASSERT_TRUE (player.start (juce::StringArray {"jack-play", eightInputsPath}, 0));
+    ASSERT_TRUE (play (eightInputsPath, probe, player));
 
     // The tones are steady: sampled two seconds of audio in.
     ASSERT_TRUE (testenv::runUntil ([&] { return probe.samplesSinceSound.load() >= (long) (2.0 * rate); }, 30000))
